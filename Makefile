@@ -1,0 +1,44 @@
+# The two commands of the README: `make run` and `make test`.
+# Both install what is missing first, so they work on a fresh Debian 12 machine.
+
+JOBS ?= $(shell nproc)
+CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
+
+.PHONY: run test sanitize asan tsan bench deps build clean icon
+
+deps:
+	@bash tools/install-deps.sh
+
+build/default/build.ninja: CMakeLists.txt CMakePresets.json | deps
+	cmake --preset default
+
+build: deps build/default/build.ninja
+	cmake --build --preset default -j $(JOBS)
+
+run: build
+	./build/default/zepral6n
+
+test: build
+	cd build/default && ctest $(CTEST_FLAGS)
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+sanitize: asan tsan
+
+bench: build
+	bash bench/run.sh build/default
+
+# Redraws resources/icon.png with our generator; the PNG is committed.
+icon: build
+	./build/default/tools/make-icon resources/icon.png
+
+clean:
+	rm -rf build

@@ -1,0 +1,43 @@
+#pragma once
+// Finding the sensor's serial ports: the candidates in the device directory,
+// their USB identities from sysfs, and the filter on the sensor's IDs.
+#include "outcome.h"
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zepral {
+
+struct portDetails {
+    std::string devicePath; // empty when the kernel has no device entry for the port
+    bool isUsb = false;
+    std::string vendorId;
+    std::string productId;
+    std::string serialNumber; // read, never used
+};
+
+// Where to look; the program passes the real roots, tests pass temporary trees.
+struct scanRoots {
+    std::string dev = "/dev";
+    std::string sys = "/sys";
+};
+
+// The device paths of the serial port entries in roots.dev, in byte order of their names.
+outcome<std::vector<std::string>> listCandidates(const std::string& devRoot);
+
+// Every candidate with its description; any failure fails the whole listing.
+outcome<std::vector<portDetails>> listPorts(const scanRoots& roots);
+
+// The ports that belong to the sensor, in listing order.
+std::vector<std::string> sensorPorts(const std::vector<portDetails>& ports);
+
+// The port list that the user chooses from. Prints "No serial ports found!" when the
+// system has no serial port at all; a listing failure ends the process with status 1.
+std::vector<std::string> scan(const scanRoots& roots = {});
+
+// Runs just before a listing failure ends the process (used to finish a settings write).
+void setBeforeFatalExit(std::function<void()> hook);
+
+} // namespace zepral

@@ -1,0 +1,50 @@
+#pragma once
+// One opened serial port on the Linux terminal interface, set up for the sensor's
+// line: 115200 baud, 8N1, raw, no flow control, held in exclusive use.
+#include "outcome.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <shared_mutex>
+#include <span>
+#include <string>
+
+namespace zepral {
+
+struct ioResult {
+    std::size_t count = 0;
+    std::string error; // empty when the operation succeeded
+    bool ok() const { return error.empty(); }
+};
+
+class serialPort {
+  public:
+    static outcome<std::shared_ptr<serialPort>> open(const std::string& path);
+    ~serialPort();
+    serialPort(const serialPort&) = delete;
+    serialPort& operator=(const serialPort&) = delete;
+
+    // Waits until at least one byte is there, then returns what is there (up to the
+    // buffer's size). Another thread's close() makes a waiting read return at once
+    // with an error; a read of a closed port fails at once.
+    ioResult read(std::span<std::uint8_t> buffer);
+    // One write of all the bytes; a closed port writes nothing and fails.
+    ioResult write(std::span<const std::uint8_t> bytes);
+    // The first call closes; later calls do nothing. Returns the failure text, if any.
+    std::string close();
+    bool isOpen() const { return open_.load(std::memory_order_acquire); }
+
+  private:
+    serialPort() = default;
+
+    int fd_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::atomic<bool> open_{false};
+    std::shared_mutex closeLock_;
+};
+
+using portSlot = std::atomic<std::shared_ptr<serialPort>>;
+
+} // namespace zepral

@@ -1,0 +1,12 @@
+#pragma once
+// The settings file's exact written form: one line, members sorted by name at every
+// level, no white space, the escapes below, numbers in their shortest round-trip form.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace zepral {
+
+std::string writeJsonLine(const nlohmann::json& value);
+
+} // namespace zepral

@@ -1,0 +1,39 @@
+#pragma once
+// The application object: the toolkit's application with our fixed identifier,
+// owning the Settings store.
+#include "connection.h"
+#include "settings_store.h"
+
+#include <memory>
+#include <string>
+
+class QApplication;
+
+namespace zepral {
+
+inline constexpr const char* applicationId = "org.zepral6n.monitor";
+
+// What has to happen before the toolkit's application exists: the interface scale of
+// 1.2 and no say for user-wide toolkit preferences.
+void prepareToolkit();
+
+// The toolkit's application, given no command line, in the Fusion style.
+QApplication* createToolkitApplication();
+
+class monitorApp : public textSettings {
+  public:
+    // Loads the settings of $HOME for this identifier and starts watching them.
+    explicit monitorApp(const std::string& id);
+    monitorApp(const std::string& id, const std::string& settingsPath);
+
+    std::string text(const std::string& key) const override;
+    void storeText(const std::string& key, const std::string& value) override;
+    settingsStore& settings() { return *store_; }
+    const std::string& id() const { return id_; }
+
+  private:
+    std::string id_;
+    std::unique_ptr<settingsStore> store_;
+};
+
+} // namespace zepral

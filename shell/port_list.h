@@ -1,0 +1,58 @@
+#pragma once
+// The port list: a drop-down field that keeps its options, the chosen text and the
+// placeholder apart, so that a rescan that drops the chosen port still shows it.
+#include "connection.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QListWidget;
+class QFrame;
+
+namespace zepral {
+
+inline constexpr const char* selectOnePlaceholder = "(Select one)";
+
+class portList : public QWidget, public placeholderView {
+    Q_OBJECT
+  public:
+    using changeHandler = std::function<void(const std::string& item)>;
+
+    portList(std::vector<std::string> options, changeHandler onChange, QWidget* parent = nullptr);
+
+    void setOptions(std::vector<std::string> options);
+    const std::vector<std::string>& options() const { return options_; }
+    void setPlaceholder(const std::string& text) override;
+    std::string placeholder() const { return placeholder_; }
+    const std::string& chosen() const { return chosen_; }
+    // What the field shows: the chosen text, else the placeholder.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool popupVisible() const;
+    QListWidget* popupList() const { return list_; }
+
+    void showPopup();
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void keyPressEvent(QKeyEvent*) override;
+
+  private:
+    void choose(const std::string& item);
+    void chooseIndex(int index);
+
+    std::vector<std::string> options_;
+    std::string chosen_;
+    std::string placeholder_ = selectOnePlaceholder;
+    changeHandler onChange_;
+    QFrame* popup_ = nullptr;
+    QListWidget* list_ = nullptr;
+};
+
+} // namespace zepral

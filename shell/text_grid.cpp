@@ -1,0 +1,92 @@
+#include "text_grid.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QThread>
+
+namespace zepral {
+namespace {
+
+const QEvent::Type newTextEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
+textGrid::textGrid(QWidget* parent) : QWidget(parent) {
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    rows_ << QString();
+}
+
+void textGrid::replaceText(std::string text) {
+    if (QThread::currentThread() == thread()) {
+        // On the GUI thread (at start-up) the text takes effect at once.
+        {
+            std::lock_guard guard(pendingLock_);
+            pending_.swap(text);
+        }
+        takePendingText();
+        return;
+    }
+    {
+        std::lock_guard guard(pendingLock_);
+        pending_.swap(text);
+    }
+    // One posted event carries any number of replacements: it takes the newest.
+    if (!updatePosted_.exchange(true))
+        QCoreApplication::postEvent(this, new QEvent(newTextEvent));
+    // The old text is freed here, on the caller's thread, outside the lock.
+}
+
+bool textGrid::event(QEvent* e) {
+    if (e->type() == newTextEvent) {
+        takePendingText();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void textGrid::takePendingText() {
+    updatePosted_.store(false);
+    std::string text;
+    {
+        std::lock_guard guard(pendingLock_);
+        text.swap(pending_);
+    }
+    rows_ = QString::fromStdString(text).split(QLatin1Char('\n'));
+    int longest = 0;
+    for (const auto& row : rows_)
+        longest = std::max<int>(longest, static_cast<int>(row.size()));
+    const bool resized = longest != longestRow_ || minimumSizeHint() != size();
+    longestRow_ = longest;
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+QSize textGrid::cellSize() const {
+    const QFontMetrics fm = fontMetrics();
+    return QSize(fm.horizontalAdvance(QLatin1Char('M')), fm.height());
+}
+
+QSize textGrid::minimumSizeHint() const {
+    const QSize cell = cellSize();
+    return QSize(longestRow_ * cell.width(), static_cast<int>(rows_.size()) * cell.height());
+}
+
+QSize textGrid::sizeHint() const { return minimumSizeHint(); }
+
+void textGrid::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QSize cell = cellSize();
+    const int ascent = fontMetrics().ascent();
+    for (int r = 0; r < rows_.size(); ++r) {
+        const QString& row = rows_[r];
+        for (int c = 0; c < row.size(); ++c)
+            p.drawText(QPoint(c * cell.width(), r * cell.height() + ascent), QString(row[c]));
+    }
+}
+
+} // namespace zepral

@@ -1,0 +1,45 @@
+#pragma once
+// The display: a grid of monospaced character cells, one row per line of its text.
+// Its text may be replaced from any thread; the caller never waits for the GUI, and
+// the newest text is what the next frame shows.
+#include "exchange.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace zepral {
+
+class textGrid : public QWidget, public textTarget {
+    Q_OBJECT
+  public:
+    explicit textGrid(QWidget* parent = nullptr);
+
+    // Safe from any thread.
+    void replaceText(std::string text) override;
+    // The rows as the GUI thread has them now.
+    const QStringList& rows() const { return rows_; }
+    QSize cellSize() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    void takePendingText();
+
+    std::mutex pendingLock_; // held only to swap the pending text in or out
+    std::string pending_;
+    std::atomic<bool> updatePosted_{false};
+    QStringList rows_;
+    int longestRow_ = 0;
+};
+
+} // namespace zepral
