@@ -10,7 +10,7 @@ packages=(
   libx11-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   tesseract-ocr tesseract-ocr-eng
-  util-linux procps
+  util-linux procps tzdata
 )
 
 missing=()

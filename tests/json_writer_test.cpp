@@ -1,0 +1,61 @@
+#include "json_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace zepral {
+namespace {
+
+using nlohmann::json;
+using namespace std::string_literals;
+
+struct writeCase {
+    const char* name;
+    json value;
+    std::string written; // without the final line feed
+};
+void PrintTo(const writeCase& c, std::ostream* os) { *os << c.name; }
+
+class writerTable : public ::testing::TestWithParam<writeCase> {};
+
+TEST_P(writerTable, WritesTheExactLine) {
+    EXPECT_EQ(writeJsonLine(GetParam().value), GetParam().written + "\n");
+}
+
+const writeCase writeCases[] = {
+    {"PortAndTheme", {{"Theme", "Dark"}, {"Port", "/dev/ttyACM0"}},
+     R"({"Port":"/dev/ttyACM0","Theme":"Dark"})"},
+    {"EmptyObject", json::object(), "{}"},
+    {"QuoteAndBackslash", {{"k", "a\"b\\c"}}, R"({"k":"a\"b\\c"})"},
+    {"LineFeedReturnTab", {{"k", "\n\r\t"}}, R"({"k":"\n\r\t"})"},
+    {"OtherControlsLowerHex", {{"k", "\x01\x1f\b\f"s}}, R"({"k":"\u0001\u001f\u0008\u000c"})"},
+    {"NulCharacter", {{"k", "a\0b"s}}, R"({"k":"a\u0000b"})"},
+    {"HtmlCharacters", {{"k", "<a&b>"}}, R"({"k":"\u003ca\u0026b\u003e"})"},
+    {"LineAndParagraphSeparators", {{"k", "\u2028x\u2029"}}, R"({"k":"\u2028x\u2029"})"},
+    {"InvalidUtf8", {{"k", "a\xff" "b\xc3"s}}, R"({"k":"a\ufffdb\ufffd"})"},
+    {"OverlongAndSurrogate", {{"k", "\xc0\xaf\xed\xa0\x80"s}},
+     R"({"k":"\ufffd\ufffd\ufffd\ufffd\ufffd"})"},
+    {"SlashAndUnicodeAsThemselves", {{"k", "/dev/é€😀"}}, R"({"k":"/dev/é€😀"})"},
+    {"DeleteCharacterAsItself", {{"k", "\x7f"}}, "{\"k\":\"\x7f\"}"},
+    {"Integers", {{"a", 42}, {"b", -7}, {"c", 0}}, R"({"a":42,"b":-7,"c":0})"},
+    {"ShortestDoubles", {{"a", 0.1}, {"b", 1e21}, {"c", 1.5e-7}, {"d", 100.0}},
+     R"({"a":0.1,"b":1e+21,"c":1.5e-07,"d":100})"},
+    {"OtherKinds", {{"t", true}, {"f", false}, {"n", nullptr}, {"l", {1, "x", nullptr}}},
+     R"({"f":false,"l":[1,"x",null],"n":null,"t":true})"},
+    {"NestedObjectsSorted", {{"z", {{"b", 1}, {"a", {{"d", 2}, {"c", 3}}}}}, {"Z", 0}},
+     R"({"Z":0,"z":{"a":{"c":3,"d":2},"b":1}})"},
+    {"ByteOrderOfNames", {{"b", 1}, {"B", 2}, {"\xc3\xa9", 3}, {"_", 4}},
+     "{\"B\":2,\"_\":4,\"b\":1,\"\xc3\xa9\":3}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(JsonWriter, writerTable, ::testing::ValuesIn(writeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JsonWriter, NumbersReadBackToTheSameDouble) {
+    for (double d : {0.1, 1.0 / 3.0, 123456.789, 5e-324, 1.7976931348623157e308, -2.5e-10}) {
+        const std::string line = writeJsonLine(json{{"v", d}});
+        EXPECT_EQ(json::parse(line)["v"].get<double>(), d) << line;
+    }
+}
+
+} // namespace
+} // namespace zepral

@@ -1,0 +1,227 @@
+#include "serial_port.h"
+
+#include "support/pty_pair.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace zepral {
+namespace {
+
+using namespace std::chrono_literals;
+using zepral::testing::eventually;
+using zepral::testing::ptyPair;
+
+std::shared_ptr<serialPort> openOrFail(const std::string& path) {
+    auto port = serialPort::open(path);
+    EXPECT_TRUE(port) << port.error();
+    return port ? *port : nullptr;
+}
+
+TEST(SerialPort, OpensTheLineForTheSensor) {
+    ptyPair pty;
+    // Start from a cooked, slow, parity line so every setting has to change.
+    termios t = pty.attributes();
+    t.c_cflag |= PARENB | CSTOPB | CRTSCTS;
+    t.c_iflag |= INPCK | IXON | IXOFF | ICRNL | ISTRIP;
+    t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+    t.c_oflag |= OPOST;
+    ::cfsetspeed(&t, B9600);
+    ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &t), 0);
+
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    termios got = pty.attributes();
+    EXPECT_EQ(::cfgetispeed(&got), static_cast<speed_t>(B115200));
+    EXPECT_EQ(::cfgetospeed(&got), static_cast<speed_t>(B115200));
+    EXPECT_EQ(got.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(got.c_cflag & (PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(got.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
+    EXPECT_EQ(got.c_iflag & (IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                             ICRNL | IUCLC | IXON | IXANY | IXOFF),
+              0u);
+    EXPECT_EQ(got.c_oflag & OPOST, 0u);
+    EXPECT_EQ(got.c_lflag & (ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT |
+                             ECHOKE | ISIG | IEXTEN),
+              0u);
+    EXPECT_EQ(got.c_cc[VMIN], 1);
+    EXPECT_EQ(got.c_cc[VTIME], 0);
+}
+
+// Root ignores the exclusive claim, so the second open runs as an unprivileged child.
+bool unprivilegedOpenSucceeds(const std::string& path) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ::_exit(fd >= 0 ? 0 : (errno == EBUSY ? 1 : 2));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 3) << "could not drop privileges";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "open failed for another reason than busy";
+    return WEXITSTATUS(status) == 0;
+}
+
+TEST(SerialPort, HoldsTheLineExclusivelyUntilClosed) {
+    ptyPair pty;
+    ::chmod(pty.path().c_str(), 0666);
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    EXPECT_FALSE(unprivilegedOpenSucceeds(pty.path()));
+    EXPECT_EQ(port->close(), "");
+    EXPECT_TRUE(unprivilegedOpenSucceeds(pty.path()));
+}
+
+TEST(SerialPort, ReadReturnsWhatArrivedUpToTheBuffer) {
+    ptyPair pty;
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    pty.send("~G0235~G0");
+    std::array<std::uint8_t, 4> small;
+    auto got = port->read(small);
+    ASSERT_TRUE(got.ok()) << got.error;
+    EXPECT_EQ(got.count, 4u);
+    std::array<std::uint8_t, 16> rest;
+    got = port->read(rest);
+    ASSERT_TRUE(got.ok()) << got.error;
+    EXPECT_EQ(std::string(rest.begin(), rest.begin() + got.count), "35~G0");
+}
+
+TEST(SerialPort, CloseWakesAWaitingReadAtOnce) {
+    ptyPair pty;
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    auto reader = std::async(std::launch::async, [&] {
+        std::array<std::uint8_t, 16> rx;
+        return port->read(rx);
+    });
+    // Let the reader settle into its wait; nothing is sent.
+    ASSERT_EQ(reader.wait_for(100ms), std::future_status::timeout);
+    auto started = std::chrono::steady_clock::now();
+    port->close();
+    ASSERT_EQ(reader.wait_for(2s), std::future_status::ready);
+    auto result = reader.get();
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.count, 0u);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+TEST(SerialPort, ClosedPortFailsAtOnceAndWritesNothing) {
+    ptyPair pty;
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->close(), "");
+    EXPECT_EQ(port->close(), ""); // a second close does nothing
+    std::array<std::uint8_t, 16> rx;
+    auto read = port->read(rx);
+    EXPECT_FALSE(read.ok());
+    EXPECT_EQ(read.count, 0u);
+    const std::uint8_t frame[] = {0x7E, 0x47};
+    auto written = port->write(frame);
+    EXPECT_FALSE(written.ok());
+    EXPECT_EQ(written.count, 0u);
+    EXPECT_EQ(pty.received(), "");
+}
+
+TEST(SerialPort, WriteSendsTheBytesInOneGo) {
+    ptyPair pty;
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    const std::uint8_t frame[] = {0x7E, 0x47};
+    auto written = port->write(frame);
+    EXPECT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(written.count, 2u);
+    EXPECT_EQ(pty.received(), "~G");
+}
+
+struct failedOpen {
+    const char* name;
+    std::function<std::string(const zepral::testing::tempDir&, ptyPair&,
+                              std::shared_ptr<serialPort>&)>
+        prepare;
+};
+void PrintTo(const failedOpen& c, std::ostream* os) { *os << c.name; }
+
+class failedOpenTable : public ::testing::TestWithParam<failedOpen> {};
+
+TEST_P(failedOpenTable, FailsAndLeavesNoDescriptorOpen) {
+    zepral::testing::tempDir dir;
+    ptyPair pty;
+    std::shared_ptr<serialPort> holder;
+    const std::string path = GetParam().prepare(dir, pty, holder);
+    // Root may open a claimed line, so the attempt runs in an unprivileged child,
+    // which reports whether the open failed and left its descriptors as they were.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(3);
+        auto before = zepral::testing::openDescriptors();
+        auto port = serialPort::open(path);
+        if (port)
+            ::_exit(1);
+        if (port.error().empty())
+            ::_exit(4);
+        ::_exit(zepral::testing::openDescriptors() == before ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: opened, 2: descriptor left open, 3: no setuid, "
+                                         "4: no error text";
+}
+
+const failedOpen failedOpens[] = {
+    {"MissingPath", [](const auto& dir, ptyPair&, auto&) { return dir / "ttyACM0"; }},
+    {"RegularFile",
+     [](const auto& dir, ptyPair&, auto&) {
+         ::chmod(dir.path().c_str(), 0755);
+         dir.write("ttyACM0", "");
+         ::chmod((dir / "ttyACM0").c_str(), 0666);
+         return dir / "ttyACM0";
+     }},
+    {"BusyPort",
+     [](const auto&, ptyPair& pty, auto& holder) {
+         ::chmod(pty.path().c_str(), 0666);
+         holder = openOrFail(pty.path());
+         return pty.path();
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(SerialPort, failedOpenTable, ::testing::ValuesIn(failedOpens),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SerialPort, ClosingWhileReadsComeAndGoIsClean) {
+    // Many short-lived ports, each closed while a reader is in or around a read.
+    for (int round = 0; round < 50; ++round) {
+        ptyPair pty;
+        auto port = openOrFail(pty.path());
+        ASSERT_TRUE(port);
+        std::atomic<bool> stop{false};
+        std::thread reader([&] {
+            std::array<std::uint8_t, 16> rx;
+            while (!stop.load())
+                port->read(rx);
+        });
+        pty.send("~G0235");
+        std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 5)));
+        port->close();
+        stop.store(true);
+        reader.join();
+        EXPECT_FALSE(port->isOpen());
+    }
+}
+
+} // namespace
+} // namespace zepral
