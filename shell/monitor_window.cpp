@@ -1,0 +1,84 @@
+#include "monitor_window.h"
+
+#include "action_menu.h"
+#include "context_menu_button.h"
+#include "main_window.h"
+#include "monitor_app.h"
+#include "port_list.h"
+#include "resources.h"
+#include "text_grid.h"
+
+#include <QBoxLayout>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+
+namespace zepral {
+
+monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts) {
+    monitorWindow w;
+
+    // 4. The main window: titled, fixed size, with the application icon at full size.
+    w.myWindow = new mainWindow;
+    w.myWindow->setObjectName("myWindow");
+    const QImage icon = QImage::fromData(resourceIconPng.data(),
+                                         static_cast<int>(resourceIconPng.size()), "PNG");
+    w.myWindow->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+
+    // 5. The port to connect to.
+    state.portName = myApp.text("Port");
+
+    // 6. btnAct: a radio-button icon that does nothing.
+    w.btnAct = new iconButton(iconKind::radio, [] {});
+    w.btnAct->setObjectName("btnAct");
+
+    // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
+    w.combo = new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
+    w.combo->setObjectName("combo");
+
+    // 8. btnScan: the rescan replaces the options and nothing else.
+    portList* combo = w.combo;
+    w.btnScan = new iconButton(iconKind::search, [combo, scanPorts] { combo->setOptions(scanPorts()); });
+    w.btnScan->setObjectName("btnScan");
+
+    // 9. gridText: twelve empty lines.
+    w.gridText = new textGrid;
+    w.gridText->setObjectName("gridText");
+    w.gridText->replaceText(std::string(11, '\n'));
+
+    // 10. btnConnect: the connect toggle. The button is handed to its own handler.
+    auto* self = new iconButton*(nullptr);
+    mainWindow* myWindow = w.myWindow;
+    w.btnConnect = new iconButton(iconKind::confirm, [&state, self, myWindow, combo, &myApp] {
+        toggleConnection(state, **self, *myWindow, *combo, myApp);
+    });
+    *self = w.btnConnect;
+    w.btnConnect->setObjectName("btnConnect");
+
+    // 11. The automatic reconnect to the remembered port.
+    reconnectAtStart(state, *w.btnConnect, *w.myWindow, *w.combo, myApp);
+
+    // 12. The action menu and menuBtn.
+    w.actionMenu = buildActionMenu(state.ser, myApp);
+    w.menuBtn = newContextMenuButton(QStringLiteral("+"), *w.actionMenu);
+    w.menuBtn->setObjectName("menuBtn");
+    return w;
+}
+
+void layOut(const monitorWindow& w) {
+    auto* row1 = new QHBoxLayout;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{w.btnAct, w.menuBtn, w.combo, w.btnScan, w.btnConnect})
+        row1->addWidget(control);
+    row1->addStretch(1);
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(w.gridText);
+    row2->addStretch(1);
+    auto* content = new QVBoxLayout;
+    content->addLayout(row1);
+    content->addLayout(row2);
+    content->addStretch(1);
+    w.myWindow->setContent(content);
+}
+
+} // namespace zepral

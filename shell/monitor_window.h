@@ -1,0 +1,41 @@
+#pragma once
+// The main window's controls and their handlers, built once at start-up, and the
+// window's layout.
+#include "connection.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace zepral {
+
+class contextMenuButton;
+class iconButton;
+class mainWindow;
+class monitorApp;
+class portList;
+class textGrid;
+
+struct monitorWindow {
+    mainWindow* myWindow = nullptr;
+    iconButton* btnAct = nullptr;
+    contextMenuButton* menuBtn = nullptr;
+    portList* combo = nullptr;
+    iconButton* btnScan = nullptr;
+    textGrid* gridText = nullptr;
+    iconButton* btnConnect = nullptr;
+    QMenu* actionMenu = nullptr;
+};
+
+using portScanner = std::function<std::vector<std::string>()>;
+
+// Start-up steps 4 to 12: the window, its controls with their handlers, the automatic
+// reconnect, and the action menu with menuBtn. scanPorts lists the sensor ports.
+monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts);
+
+// Step 14: the toolbar above the display, every control at its minimum size.
+void layOut(const monitorWindow& w);
+
+} // namespace zepral

@@ -1,0 +1,545 @@
+// The widgets and their handlers on the offscreen platform, in one application that
+// is set up the way the program sets up its own.
+#include "context_menu_button.h"
+#include "main_window.h"
+#include "monitor_app.h"
+#include "monitor_window.h"
+#include "port_list.h"
+#include "text_grid.h"
+#include "theme.h"
+#include "themed_icons.h"
+
+#include "support/pty_pair.h"
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace zepral {
+namespace {
+
+using zepral::testing::eventually;
+using zepral::testing::ptyPair;
+using zepral::testing::tempDir;
+
+bool eventuallyGui(const std::function<bool()>& cond, int capMs = 5000) {
+    for (int waited = 0; waited < capMs; waited += 5) {
+        QCoreApplication::processEvents();
+        if (cond())
+            return true;
+        QTest::qWait(5);
+    }
+    return cond();
+}
+
+// A click as the window system delivers it, so that pop-ups see it too.
+void clickInWindow(QWidget* target, QPoint pos = {}) {
+    QWidget* top = target->window();
+    const QPoint local = pos.isNull() ? target->rect().center() : pos;
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, local));
+}
+
+TEST(Toolkit, UserPreferencesHaveNoSay) {
+    // main() below set QT_STYLE_OVERRIDE, QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS
+    // as a user might have, before the program's own set-up ran.
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    EXPECT_DOUBLE_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.2);
+    EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "1.2");
+    EXPECT_TRUE(QCoreApplication::arguments().size() == 1);
+}
+
+// The whole window as start-up builds it, on a temporary HOME.
+class windowFixture : public ::testing::Test {
+  protected:
+    void build(const std::string& rememberedPort = {}) {
+        if (!rememberedPort.empty()) {
+            settingsStore seed(settingsFile());
+            seed.storeText("Port", rememberedPort);
+        }
+        app = std::make_unique<monitorApp>("org.zepral6n.test", settingsFile());
+        applyThemeAtStartup(*app);
+        w = buildControls(state, *app, [this] { return ports; });
+        layOut(w);
+    }
+    void show() {
+        w.myWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.myWindow));
+    }
+    void TearDown() override {
+        if (auto port = state.ser.load())
+            port->close();
+        delete w.myWindow;
+        delete w.actionMenu;
+        QCoreApplication::processEvents();
+        applyTheme(themeKind::light);
+    }
+    std::string settingsFile() const { return home / "preferences.json"; }
+
+    void choose(const std::string& option) {
+        w.combo->showPopup();
+        QListWidget* list = w.combo->popupList();
+        auto items = list->findItems(QString::fromStdString(option), Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << option;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(items[0]).center());
+    }
+    std::string title() const { return w.myWindow->windowTitle().toStdString(); }
+
+    tempDir home;
+    std::vector<std::string> ports;
+    std::unique_ptr<monitorApp> app;
+    connectionState state;
+    monitorWindow w;
+};
+
+TEST_F(windowFixture, FirstStartShowsTheControlsInToolbarOrder) {
+    build();
+    show();
+    EXPECT_EQ(title(), "Monitor ZEPRAL-6N");
+    const std::vector<QWidget*> order{w.btnAct, w.menuBtn, w.combo, w.btnScan, w.btnConnect};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        EXPECT_LT(order[i - 1]->geometry().right(), order[i]->geometry().left());
+    for (QWidget* c : order)
+        EXPECT_LT(c->geometry().bottom(), w.gridText->geometry().top());
+    EXPECT_EQ(w.btnAct->icon(), iconKind::radio);
+    EXPECT_EQ(w.btnScan->icon(), iconKind::search);
+    EXPECT_EQ(w.btnConnect->icon(), iconKind::confirm);
+    EXPECT_TRUE(w.btnAct->text().isEmpty());
+    EXPECT_EQ(w.menuBtn->text(), "+");
+    EXPECT_TRUE(w.menuBtn->QPushButton::icon().isNull());
+    EXPECT_EQ(w.combo->shownText(), "(Select one)");
+    EXPECT_EQ(w.gridText->rows().size(), 12);
+    EXPECT_EQ(w.gridText->minimumSizeHint().width(), 0);
+    EXPECT_EQ(state.portName, "");
+    EXPECT_EQ(w.myWindow->minimumSize(), w.myWindow->maximumSize());
+}
+
+TEST_F(windowFixture, WindowGrowsWithTheDisplayAndNeverShrinks) {
+    build();
+    show();
+    const QSize first = w.myWindow->size();
+    w.gridText->replaceText(std::string(90, 'M') + std::string(11, '\n'));
+    ASSERT_TRUE(eventuallyGui([&] { return w.myWindow->width() > first.width(); }));
+    const QSize wide = w.myWindow->size();
+    EXPECT_GE(wide.width(), 90 * w.gridText->cellSize().width());
+    EXPECT_EQ(w.myWindow->minimumSize(), w.myWindow->maximumSize());
+    w.gridText->replaceText(std::string(11, '\n'));
+    QTest::qWait(50);
+    EXPECT_EQ(w.myWindow->size(), wide);
+    // A longer placeholder widens it too.
+    w.combo->setPlaceholder(std::string(200, 'x'));
+    EXPECT_TRUE(eventuallyGui([&] { return w.myWindow->width() > wide.width(); }));
+}
+
+TEST(TextGrid, SizeIsTheLongestRowByTheRows) {
+    textGrid grid;
+    grid.replaceText("ab\nabcd\n");
+    const QSize cell = grid.cellSize();
+    EXPECT_EQ(grid.rows().size(), 3);
+    EXPECT_EQ(grid.minimumSizeHint(), QSize(4 * cell.width(), 3 * cell.height()));
+    EXPECT_EQ(cell.width(), grid.fontMetrics().horizontalAdvance('M'));
+}
+
+TEST(TextGrid, ReplacedFromAnotherThreadTheNewestWins) {
+    textGrid grid;
+    std::thread writer([&] {
+        for (int i = 0; i <= 2000; ++i)
+            grid.replaceText("reading " + std::to_string(i) + std::string(11, '\n'));
+    });
+    writer.join();
+    ASSERT_TRUE(eventuallyGui([&] { return grid.rows().value(0) == "reading 2000"; }));
+    EXPECT_EQ(grid.rows().size(), 12);
+}
+
+struct comboCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::function<void(portList&)> act;
+    std::vector<std::string> calls; // the change handler's arguments, in order
+    std::string shown;
+};
+void PrintTo(const comboCase& c, std::ostream* os) { *os << c.name; }
+
+class comboTable : public ::testing::TestWithParam<comboCase> {};
+
+void clickOption(portList& combo, const std::string& option) {
+    combo.showPopup();
+    QListWidget* list = combo.popupList();
+    auto items = list->findItems(QString::fromStdString(option), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
+}
+
+TEST_P(comboTable, ChoosesAsTheUserDoes) {
+    QWidget top;
+    std::vector<std::string> calls;
+    auto* combo = new portList(GetParam().options, [&](const std::string& item) { calls.push_back(item); });
+    auto* other = new QPushButton("other");
+    auto* row = new QHBoxLayout(&top);
+    row->addWidget(combo);
+    row->addWidget(other);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    GetParam().act(*combo);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, GetParam().calls);
+    EXPECT_EQ(combo->shownText().toStdString(), GetParam().shown);
+    EXPECT_FALSE(combo->popupVisible());
+}
+
+const std::vector<std::string> twoPorts{"/dev/ttyACM0", "/dev/ttyACM1"};
+
+const comboCase comboCases[] = {
+    {"TapAChoice", twoPorts, [](portList& c) { clickOption(c, "/dev/ttyACM1"); },
+     {"/dev/ttyACM1"}, "/dev/ttyACM1"},
+    {"RepeatedChoiceCallsAgain", twoPorts,
+     [](portList& c) {
+         clickOption(c, "/dev/ttyACM0");
+         clickOption(c, "/dev/ttyACM0");
+     },
+     {"/dev/ttyACM0", "/dev/ttyACM0"}, "/dev/ttyACM0"},
+    {"TapOutsideChangesNothing", twoPorts,
+     [](portList& c) {
+         c.showPopup();
+         ASSERT_TRUE(c.popupVisible());
+         auto* other = c.parentWidget()->findChild<QPushButton*>();
+         QSignalSpy clicked(other, &QPushButton::clicked);
+         clickInWindow(other);
+         EXPECT_EQ(clicked.count(), 0); // the closing tap reaches nothing below
+     },
+     {}, "(Select one)"},
+    {"EmptyListOpensEmpty", {},
+     [](portList& c) {
+         QTest::mouseClick(&c, Qt::LeftButton);
+         ASSERT_TRUE(c.popupVisible());
+         EXPECT_EQ(c.popupList()->count(), 0);
+         clickInWindow(c.parentWidget()->findChild<QPushButton*>());
+     },
+     {}, "(Select one)"},
+    {"RightAndLeftWrap", twoPorts,
+     [](portList& c) {
+         c.setFocus();
+         for (auto key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
+             QTest::keyClick(&c, key);
+     },
+     {"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM0", "/dev/ttyACM1"}, "/dev/ttyACM1"},
+    {"LeftWithNothingChosenTakesTheLast", twoPorts,
+     [](portList& c) { QTest::keyClick(&c, Qt::Key_Left); }, {"/dev/ttyACM1"}, "/dev/ttyACM1"},
+    {"SpaceUpDownOpenThePopup", twoPorts,
+     [](portList& c) {
+         for (auto key : {Qt::Key_Space, Qt::Key_Up, Qt::Key_Down}) {
+             QTest::keyClick(&c, key);
+             EXPECT_TRUE(c.popupVisible());
+             clickInWindow(c.parentWidget()->findChild<QPushButton*>());
+             EXPECT_FALSE(c.popupVisible());
+         }
+     },
+     {}, "(Select one)"},
+    {"RescanKeepsTheChosenTextShown", twoPorts,
+     [](portList& c) {
+         clickOption(c, "/dev/ttyACM1");
+         c.setOptions({"/dev/ttyACM5"});
+         c.showPopup();
+         EXPECT_EQ(c.popupList()->count(), 1);
+         EXPECT_EQ(c.popupList()->item(0)->text(), "/dev/ttyACM5");
+         clickInWindow(c.parentWidget()->findChild<QPushButton*>());
+     },
+     {"/dev/ttyACM1"}, "/dev/ttyACM1"},
+    {"EmptyPlaceholderShowsSelectOne", twoPorts, [](portList& c) { c.setPlaceholder(""); }, {},
+     "(Select one)"},
+    {"PlaceholderShownWhileNothingChosen", twoPorts,
+     [](portList& c) { c.setPlaceholder("/dev/ttyACM9"); }, {}, "/dev/ttyACM9"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Combo, comboTable, ::testing::ValuesIn(comboCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Combo, PopupOpensBelowTheFieldAsWideAsIt) {
+    QWidget top;
+    auto* combo = new portList(twoPorts, {});
+    (new QHBoxLayout(&top))->addWidget(combo);
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    combo->showPopup();
+    QWidget* popup = combo->popupList()->window();
+    EXPECT_EQ(popup->width(), combo->width());
+    // Within the rounding of fractional scaling.
+    EXPECT_LE((popup->pos() - combo->mapToGlobal(QPoint(0, combo->height()))).manhattanLength(), 4);
+    EXPECT_EQ(combo->popupList()->count(), 2);
+    popup->hide();
+}
+
+TEST_F(windowFixture, ChoosingAPortChangesPortNameOnly) {
+    ports = twoPorts;
+    build();
+    show();
+    choose("/dev/ttyACM1");
+    EXPECT_EQ(state.portName, "/dev/ttyACM1");
+    EXPECT_EQ(title(), "Monitor ZEPRAL-6N");
+    EXPECT_FALSE(state.connected.load());
+    app->settings().flush();
+    EXPECT_EQ(app->text("Port"), "");
+}
+
+TEST_F(windowFixture, RescanReplacesTheOptionsOnly) {
+    ports = twoPorts;
+    build();
+    show();
+    choose("/dev/ttyACM1");
+    ports = {"/dev/ttyACM7"};
+    w.btnScan->click();
+    EXPECT_EQ(w.combo->options(), ports);
+    EXPECT_EQ(w.combo->shownText(), "/dev/ttyACM1");
+    EXPECT_EQ(state.portName, "/dev/ttyACM1");
+}
+
+// The connect toggle over real pseudo-terminals, as sequences of user actions.
+struct toggleStep {
+    const char* action; // "choose" a port (by alias) or "tap" btnConnect
+    const char* port;   // alias: "a", "b", "missing"
+    const char* title;
+    iconKind icon;
+    bool connected;
+    const char* stored; // "Port" in the store afterwards, by alias ("" for none)
+};
+struct toggleCase {
+    const char* name;
+    std::vector<toggleStep> steps;
+};
+void PrintTo(const toggleCase& c, std::ostream* os) { *os << c.name; }
+
+class toggleTable : public windowFixture, public ::testing::WithParamInterface<toggleCase> {};
+
+TEST_P(toggleTable, TitleIconStateAndStoreFollowEachTap) {
+    ptyPair a, b;
+    const std::map<std::string, std::string> alias{
+        {"a", a.path()}, {"b", b.path()}, {"missing", home / "ttyACM9"}, {"", ""}};
+    ports = {a.path(), b.path(), home / "ttyACM9"};
+    build();
+    show();
+    int step = 0;
+    for (const auto& s : GetParam().steps) {
+        SCOPED_TRACE("step " + std::to_string(++step) + ": " + s.action + " " + s.port);
+        if (std::string(s.action) == "choose")
+            choose(alias.at(s.port));
+        else
+            w.btnConnect->click();
+        EXPECT_EQ(title(), s.title);
+        EXPECT_EQ(w.btnConnect->icon(), s.icon);
+        EXPECT_EQ(state.connected.load(), s.connected);
+        EXPECT_EQ(app->text("Port"), alias.at(s.stored));
+        if (s.connected)
+            EXPECT_TRUE(state.ser.load() && state.ser.load()->isOpen());
+    }
+}
+
+const char* const plain = "Monitor ZEPRAL-6N";
+const char* const on = "Monitor ZEPRAL-6N (connected)";
+const char* const off = "Monitor ZEPRAL-6N (not connected)";
+
+const toggleCase toggleCases[] = {
+    {"NothingChosenDoesNothing", {{"tap", "", plain, iconKind::confirm, false, ""}}},
+    {"ConnectThenDisconnect",
+     {{"choose", "a", plain, iconKind::confirm, false, ""},
+      {"tap", "", on, iconKind::cancel, true, "a"},
+      {"tap", "", off, iconKind::confirm, false, "a"}}},
+    {"FailedConnectAfterDisconnect",
+     {{"choose", "a", plain, iconKind::confirm, false, ""},
+      {"tap", "", on, iconKind::cancel, true, "a"},
+      {"tap", "", off, iconKind::confirm, false, "a"},
+      {"choose", "missing", off, iconKind::confirm, false, "a"},
+      {"tap", "", off, iconKind::confirm, false, "a"}}},
+    {"OtherOptionWhileConnected",
+     {{"choose", "a", plain, iconKind::confirm, false, ""},
+      {"tap", "", on, iconKind::cancel, true, "a"},
+      {"choose", "b", on, iconKind::cancel, true, "a"},
+      {"tap", "", off, iconKind::confirm, false, "a"},
+      {"tap", "", on, iconKind::cancel, true, "b"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Toggle, toggleTable, ::testing::ValuesIn(toggleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(windowFixture, FailedConnectShowsTheDialogAndKeepsEverything) {
+    ports = {home / "ttyACM9"};
+    build();
+    show();
+    choose(home / "ttyACM9");
+    w.btnConnect->click();
+    QMessageBox* dialog = w.myWindow->informationDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(eventuallyGui([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(dialog->windowTitle(), "Information");
+    EXPECT_EQ(dialog->text(), "Cannot connect");
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->buttons().size(), 1);
+    EXPECT_EQ(dialog->button(QMessageBox::Ok)->text().remove('&'), "OK");
+    EXPECT_EQ(title(), plain);
+    EXPECT_EQ(state.ser.load(), nullptr);
+    dialog->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(windowFixture, RememberedPortIsOpenedBeforeTheWindowShows) {
+    ptyPair pty;
+    build(pty.path());
+    EXPECT_TRUE(state.connected.load());
+    EXPECT_EQ(title(), on);
+    EXPECT_EQ(w.combo->shownText().toStdString(), pty.path());
+    EXPECT_EQ(w.btnConnect->icon(), iconKind::cancel);
+    show();
+    EXPECT_EQ(w.myWindow->informationDialog(), nullptr);
+}
+
+TEST_F(windowFixture, MissingRememberedPortPutsTheDialogOverTheFirstShow) {
+    build(home / "ttyACM9");
+    EXPECT_FALSE(state.connected.load());
+    QMessageBox* dialog = w.myWindow->informationDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible()); // not before the window
+    show();
+    ASSERT_TRUE(eventuallyGui([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(title(), plain);
+    EXPECT_EQ(state.portName, home / "ttyACM9");
+    EXPECT_EQ(w.combo->shownText(), "(Select one)");
+}
+
+TEST(MenuButton, CornerStaysInsideTheWindow) {
+    const QSize window(300, 200), menu(100, 60);
+    struct row {
+        QPoint tap, corner;
+    } rows[] = {{{10, 10}, {10, 10}},  {{250, 10}, {200, 10}}, {{10, 180}, {10, 140}},
+                {{290, 190}, {200, 140}}};
+    for (const auto& r : rows)
+        EXPECT_EQ(contextMenuButton::menuCorner(r.tap, menu, window), r.corner) << r.tap.x();
+    // A menu larger than the window stops at the left and top edges.
+    EXPECT_EQ(contextMenuButton::menuCorner({50, 50}, {400, 300}, window), QPoint(0, 0));
+}
+
+TEST_F(windowFixture, MenuOpensAtTheTapWithBothItems) {
+    build();
+    show();
+    const QPoint tap(5, 6);
+    clickInWindow(w.menuBtn, tap);
+    ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
+    EXPECT_EQ(w.actionMenu->pos(), w.myWindow->mapToGlobal(w.menuBtn->mapTo(w.myWindow, tap)));
+    ASSERT_EQ(w.actionMenu->actions().size(), 2);
+    EXPECT_EQ(w.actionMenu->actions()[0]->text(), "Temperature");
+    EXPECT_EQ(w.actionMenu->actions()[1]->text(), "Theme");
+    for (QAction* a : w.actionMenu->actions()) {
+        EXPECT_TRUE(a->icon().isNull());
+        EXPECT_TRUE(a->shortcut().isEmpty());
+        EXPECT_FALSE(a->isSeparator());
+    }
+    EXPECT_FALSE(w.menuBtn->isDown()); // no tap highlight
+    w.actionMenu->hide();
+}
+
+TEST_F(windowFixture, TapOutsideTheMenuClosesItAndReachesNothing) {
+    ptyPair pty;
+    ports = {pty.path()};
+    build();
+    show();
+    choose(pty.path());
+    QSignalSpy clicked(w.btnConnect, &QPushButton::clicked);
+    clickInWindow(w.menuBtn);
+    ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
+    clickInWindow(w.btnConnect);
+    EXPECT_TRUE(eventuallyGui([&] { return !w.actionMenu->isVisible(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_FALSE(state.connected.load());
+    EXPECT_EQ(title(), plain);
+}
+
+TEST_F(windowFixture, ThemeItemSwitchesTheOpenWindowAndStoresTheChoice) {
+    build();
+    show();
+    const QColor lightWindow = w.myWindow->palette().color(QPalette::Window);
+    const QColor lightText = QGuiApplication::palette().color(QPalette::ButtonText);
+    for (const char* expected : {"Dark", "Light", "Dark"}) {
+        SCOPED_TRACE(expected);
+        clickInWindow(w.menuBtn);
+        ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
+        QAction* theme = w.actionMenu->actions()[1];
+        QTest::mouseClick(w.actionMenu, Qt::LeftButton, {},
+                          w.actionMenu->actionGeometry(theme).center());
+        ASSERT_TRUE(eventuallyGui([&] { return !w.actionMenu->isVisible(); }));
+        EXPECT_EQ(app->text("Theme"), expected);
+        const bool dark = std::string(expected) == "Dark";
+        EXPECT_EQ(w.myWindow->palette().color(QPalette::Window) == lightWindow, !dark);
+        // The icons are drawn in the new foreground colour.
+        const QColor fg = QGuiApplication::palette().color(QPalette::ButtonText);
+        EXPECT_EQ(fg == lightText, !dark);
+        const QImage img = w.btnConnect->QPushButton::icon().pixmap(48, 48).toImage();
+        bool found = false;
+        for (int y = 0; y < img.height() && !found; ++y)
+            for (int x = 0; x < img.width() && !found; ++x)
+                found = img.pixelColor(x, y).alpha() == 255 && img.pixelColor(x, y).rgb() == fg.rgb();
+        EXPECT_TRUE(found);
+    }
+    app->settings().flush();
+    EXPECT_EQ(zepral::testing::readFile(settingsFile()), "{\"Theme\":\"Dark\"}\n");
+}
+
+TEST_F(windowFixture, ToggleDecidesByTheStoredValue) {
+    build();
+    struct row {
+        std::string stored; // "Theme" before the toggle
+        themeKind applied;
+        std::string after;
+    } rows[] = {{"", themeKind::dark, "Dark"},       {"Dark", themeKind::light, "Light"},
+                {"dark", themeKind::dark, "Dark"},   {"Dark ", themeKind::dark, "Dark"},
+                {"DARK", themeKind::dark, "Dark"},   {"Light", themeKind::dark, "Dark"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.stored);
+        app->storeText("Theme", r.stored);
+        toggleTheme(*app);
+        EXPECT_EQ(themeInForce(), r.applied);
+        EXPECT_EQ(app->text("Theme"), r.after);
+    }
+}
+
+TEST_F(windowFixture, StartupThemeIsDarkOnlyForExactlyDark) {
+    for (const auto& [stored, expected] : std::vector<std::pair<std::string, themeKind>>{
+             {"Dark", themeKind::dark}, {"dark", themeKind::light}, {" Dark", themeKind::light},
+             {"", themeKind::light}, {"Light", themeKind::light}}) {
+        SCOPED_TRACE(stored);
+        monitorApp probe("org.zepral6n.test", home / ("theme-" + stored + ".json"));
+        probe.storeText("Theme", stored);
+        applyThemeAtStartup(probe);
+        EXPECT_EQ(themeInForce(), expected);
+        probe.settings().flush();
+    }
+}
+
+} // namespace
+} // namespace zepral
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // The offscreen platform complains about every window feature it lacks.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+        if (!msg.startsWith("This plugin does not support"))
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, msg)));
+    });
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // What a user's environment might say; the program's set-up must overrule it all.
+    qputenv("QT_STYLE_OVERRIDE", "Windows");
+    qputenv("QT_SCALE_FACTOR", "2");
+    qputenv("QT_SCREEN_SCALE_FACTORS", "3");
+    zepral::prepareToolkit();
+    zepral::createToolkitApplication();
+    return RUN_ALL_TESTS();
+}
