@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStyle>
 #include <QTimer>
 
@@ -39,6 +40,8 @@ void mainWindow::showInformation(const std::string& title, const std::string& me
         dialog_ = new QMessageBox(this);
         dialog_->setObjectName("informationDialog");
         dialog_->setStandardButtons(QMessageBox::Ok);
+        // One plain "OK": the style's stock button icon would ignore the theme.
+        dialog_->button(QMessageBox::Ok)->setIcon(QIcon());
         dialog_->setWindowModality(Qt::WindowModal);
     }
     dialog_->setWindowTitle(QString::fromStdString(title));

@@ -339,8 +339,9 @@ TEST_P(toggleTable, TitleIconStateAndStoreFollowEachTap) {
         EXPECT_EQ(w.btnConnect->icon(), s.icon);
         EXPECT_EQ(state.connected.load(), s.connected);
         EXPECT_EQ(app->text("Port"), alias.at(s.stored));
-        if (s.connected)
+        if (s.connected) {
             EXPECT_TRUE(state.ser.load() && state.ser.load()->isOpen());
+        }
     }
 }
 

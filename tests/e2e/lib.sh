@@ -1,0 +1,169 @@
+# Shared set-up of the end-to-end tests: the real program in a real X window (Xvfb),
+# a temporary HOME, and fake /dev and /sys/class/tty trees bound over the real ones in
+# a private mount namespace, so that only the simulated sensor is ever opened.
+# Sourced by each test; BUILD is the build directory, OUT where screenshots are kept.
+set -uo pipefail
+
+: "${BUILD:?BUILD must name the build directory}"
+MONITOR=$BUILD/zepral6n
+SIM=$BUILD/tools/sensor-sim
+XWIN=$BUILD/tools/xwin
+TITLE="Monitor ZEPRAL-6N"
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; [ -n "${T:-}" ] && dump_logs; exit 1; }
+note() { echo "-- $*"; }
+
+[ "$(id -u)" -eq 0 ] || skip "needs root for a private mount namespace"
+for tool in Xvfb xdotool import convert tesseract unshare; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+T=$(mktemp -d /tmp/zepral-e2e.XXXXXX)
+OUT=${OUT:-$T/out}
+mkdir -p "$OUT" "$T/home" "$T/run"
+chmod 700 "$T/run"
+export HOME=$T/home XDG_RUNTIME_DIR=$T/run
+SETTINGS=$HOME/.config/qt-prefs/org.zepral6n.monitor/preferences.json
+SIM_PID="" MON_PID="" XVFB_PID=""
+
+cleanup() {
+  [ -n "$MON_PID" ] && kill -9 "$MON_PID" 2>/dev/null
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+dump_logs() {
+  for f in "$T"/mon.out "$T"/mon.err "$T"/sim.out; do
+    [ -f "$f" ] && { echo "== $(basename "$f")"; tail -n 20 "$f"; }
+  done
+}
+
+# Polls a command every 50 ms for up to $1 seconds.
+wait_until() {
+  local cap=$1; shift
+  local i
+  for ((i = 0; i < cap * 20; i++)); do
+    "$@" && return 0
+    sleep 0.05
+  done
+  "$@"
+}
+
+start_x() {
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$T/display" 2>"$T/xvfb.log" &
+  XVFB_PID=$!
+  wait_until 10 test -s "$T/display" || fail "Xvfb did not start"
+  export DISPLAY=:$(cat "$T/display")
+}
+
+# The fake trees: /dev with what the toolkit needs, /sys/class/tty describing ttyACM0
+# as a USB port of the sensor (vendor 0483, product a26a).
+fake_system() {
+  mkdir -p "$T/dev/pts" "$T/dev/shm" "$T/tty/.bus/usb" "$T/tty/.usb/1-1/1-1:1.0" "$T/tty/ttyACM0"
+  for d in null zero full random urandom tty; do : >"$T/dev/$d"; done
+  ln -s ../../../.bus/usb "$T/tty/.usb/1-1/1-1:1.0/subsystem"
+  ln -s ../.usb/1-1/1-1:1.0 "$T/tty/ttyACM0/device"
+  echo 0483 >"$T/tty/.usb/1-1/idVendor"
+  echo a26a >"$T/tty/.usb/1-1/idProduct"
+}
+
+# The simulated sensor, linked into the fake /dev as ttyACM0; commands go to $SIMFD.
+start_sim() {
+  mkfifo "$T/sim.in"
+  "$SIM" --link "$T/dev/ttyACM0" "$@" <"$T/sim.in" >"$T/sim.out" 2>&1 &
+  SIM_PID=$!
+  exec {SIMFD}>"$T/sim.in"
+  wait_until 5 test -L "$T/dev/ttyACM0" || fail "the simulator did not start"
+}
+sim() { echo "$*" >&"$SIMFD"; }
+sim_line() { grep '^line ' "$T/sim.out" | tail -n 1; }
+sim_rx() { grep '^rx ' "$T/sim.out" | sed 's/^rx //' | tr '\n' ' ' | sed 's/ $//'; }
+
+remember() { mkdir -p "$(dirname "$SETTINGS")" && printf '%s\n' "$1" >"$SETTINGS"; }
+
+# Runs the program with the fake trees over /dev and /sys/class/tty.
+start_monitor() {
+  : >"$T/mon.out"; : >"$T/mon.err"
+  env "$@" unshare -m --propagation private -- bash -c '
+    set -e
+    for d in null zero full random urandom tty; do mount --bind /dev/$d "$1/dev/$d"; done
+    mount --bind /dev/pts "$1/dev/pts"
+    mount --bind /dev/shm "$1/dev/shm"
+    mount --rbind "$1/dev" /dev
+    mount --bind "$1/tty" /sys/class/tty
+    exec "$2"' _ "$T" "$MONITOR" >>"$T/mon.out" 2>>"$T/mon.err" &
+  MON_PID=$!
+  WID=""
+  for _ in $(seq 100); do
+    WID=$(xdotool search --name "^$TITLE" 2>/dev/null | head -n 1) && [ -n "$WID" ] && break
+    kill -0 "$MON_PID" 2>/dev/null || fail "the monitor ended before showing its window"
+    sleep 0.1
+  done
+  [ -n "$WID" ] || fail "no window appeared"
+  wait_until 5 window_viewable || fail "the window was not mapped"
+  sleep 0.3 # first frame
+}
+window_viewable() { xwininfo -id "$WID" 2>/dev/null | grep -q 'IsViewable'; }
+title() { xdotool getwindowname "$WID"; }
+geometry() { xdotool getwindowgeometry "$WID" | awk '/Geometry/ {print $2}'; }
+
+# Asks the window to close as a window manager does; gives the exit status.
+close_monitor() {
+  "$XWIN" close "$WID"
+  local i
+  for ((i = 0; i < 100; i++)); do
+    kill -0 "$MON_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -0 "$MON_PID" 2>/dev/null && fail "the monitor did not end after the close request"
+  wait "$MON_PID"
+  local status=$?
+  MON_PID=""
+  return $status
+}
+
+# A screenshot of the window, kept among the test's outputs.
+shot() {
+  local name=$1
+  local g
+  g=$(geometry)
+  import -window root -crop "${g}+0+0" "$OUT/$name.png"
+  echo "$OUT/$name.png"
+}
+shot_root() { import -window root -crop 640x480+0+0 "$OUT/$1.png"; echo "$OUT/$1.png"; }
+
+# Words on the screen with their centres in window coordinates: "x y word".
+ocr_words() {
+  local img=$1
+  convert "$img" -scale 300% "$T/ocr.png"
+  tesseract "$T/ocr.png" - --psm 11 tsv 2>/dev/null |
+    awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 {printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12}'
+}
+ocr_text() {
+  convert "$1" -scale 300% "$T/ocr-text.png"
+  tesseract "$T/ocr-text.png" - --psm 6 2>/dev/null
+}
+# Clicks the first word on screen that matches the pattern.
+click_word() {
+  local pattern=$1 img pos
+  img=$(shot_root "find-$RANDOM")
+  pos=$(ocr_words "$img" | awk -v p="$pattern" '$3 ~ p {print $1, $2; exit}')
+  [ -n "$pos" ] || fail "no \"$pattern\" on the screen"
+  xdotool mousemove --window "$WID" $pos click 1
+}
+click_at() { xdotool mousemove --window "$WID" "$1" "$2" click 1; }
+# btnConnect is the last control of the toolbar, at its right end.
+click_connect() {
+  local g w
+  g=$(geometry); w=${g%x*}
+  click_at $((w - 22)) 20
+}
+open_menu() {
+  click_word '^\+$'
+  sleep 0.4
+}
+brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# A remembered port that is not there: the window opens with the failure dialog over
+# it, titled plainly; a damaged settings file gives the two error lines, the light theme
+# and no reconnect.
+source "$(dirname "$0")/lib.sh"
+start_x
+fake_system
+rm -rf "$T/tty/ttyACM0"
+remember '{"Port":"/dev/ttyACM7"}'
+
+start_monitor
+[ "$(title)" = "$TITLE" ] || fail "title is \"$(title)\""
+wait_until 5 xdotool search --onlyvisible --name '^Information$' >/dev/null || fail "no dialog"
+sleep 0.3
+text=$(ocr_text "$(shot_root dialog)")
+grep -q 'Cannot connect' <<<"$text" || fail "the dialog does not say Cannot connect: $text"
+click_word '^OK$'
+no_dialog() { ! xdotool search --onlyvisible --name '^Information$' >/dev/null; }
+wait_until 3 no_dialog || fail "OK did not close the dialog"
+close_monitor || fail "exit status $?"
+
+# Damaged settings: reported, light theme, no reconnect attempt.
+start_sim
+printf '{"Port":"/dev/ttyACM0","Theme":"Dark"' >"$SETTINGS"
+start_monitor
+[ "$(title)" = "$TITLE" ] || fail "a reconnect was tried: \"$(title)\""
+bright=$(brightness "$(shot damaged-settings)")
+awk -v b="$bright" 'BEGIN {exit !(b > 0.6)}' || fail "not the light theme ($bright)"
+grep -qx 'Preferences load error:' "$T/mon.err" || fail "no load error reported: $(cat "$T/mon.err")"
+[ "$(grep -A1 -x 'Preferences load error:' "$T/mon.err" | wc -l)" = 2 ] || fail "no cause line"
+grep -q 'exclusive=1' "$T/sim.out" && fail "the sensor's port was opened"
+close_monitor || fail "exit status $?"
+[ "$(cat "$SETTINGS")" = '{"Port":"/dev/ttyACM0","Theme":"Dark"' ] || fail "the damaged file was changed"
+echo PASS

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# "Theme" turns the open window dark at once, is stored in the file's exact one-line
+# form, and the next start opens dark.
+source "$(dirname "$0")/lib.sh"
+start_x
+fake_system
+rm -rf "$T/tty/ttyACM0"
+
+start_monitor
+light=$(brightness "$(shot light)")
+open_menu
+click_word '^Theme$'
+sleep 0.5
+dark=$(brightness "$(shot dark)")
+awk -v l="$light" -v d="$dark" 'BEGIN {exit !(l > 0.6 && d < 0.4)}' ||
+  fail "brightness went from $light to $dark"
+wait_until 3 test -f "$SETTINGS" || fail "no settings file"
+[ "$(cat "$SETTINGS")" = '{"Theme":"Dark"}' ] || fail "settings file holds $(cat "$SETTINGS")"
+[ "$(wc -c <"$SETTINGS")" = 17 ] || fail "settings file is not one line with a line feed"
+close_monitor || fail "exit status $?"
+
+start_monitor
+again=$(brightness "$(shot dark-at-start)")
+awk -v d="$again" 'BEGIN {exit !(d < 0.4)}' || fail "the next start is not dark ($again)"
+close_monitor || fail "exit status $?"
+note "brightness light $light, dark $dark, next start $again"
+echo PASS

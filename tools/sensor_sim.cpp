@@ -1,0 +1,261 @@
+// A simulated sensor on a pseudo-terminal, for trying the monitor without the device.
+//
+//   sensor-sim [--value T[,T...]] [--stream MS] [--damage] [--link PATH] [--log FILE]
+//
+// Prints the path of the terminal side first; point the monitor at it (or at --link).
+// Answers every request ~G with ~G and the next value of the list, in tenths of a
+// degree (a value that is not a number, such as 12a4, is sent as it is). Further lines
+// on standard output: "rx HEX..." for bytes received, "line ..." when the line
+// settings or the exclusive claim change. Commands on standard input, one a line:
+//   value T[,T...]   the values to answer with from now on
+//   send TEXT        send TEXT as it is (\xHH escapes allowed)
+//   stream MS        send a reply every MS ms without a request (0 stops)
+//   damage on|off    surround replies with junk, NUL bytes and split writes
+//   unplug           fail from now on as a pulled device does
+//   quit
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+struct simulator {
+    int controller = -1;
+    int terminal = -1;
+    std::vector<std::string> values{"0235"};
+    std::size_t next = 0;
+    int streamMs = 0;
+    bool damage = false;
+    bool unplugged = false;
+    std::ofstream log;
+    std::string lastLine;
+    clock_type::time_point nextStream = clock_type::now();
+
+    static std::string fourCharacters(const std::string& value) {
+        // Numbers become the sensor's four characters: 235 -> 0235, -12 -> -012.
+        char* end = nullptr;
+        long v = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || value.size() == 4)
+            return value;
+        char buf[32];
+        if (v < 0)
+            std::snprintf(buf, sizeof buf, "-%03ld", -v);
+        else
+            std::snprintf(buf, sizeof buf, "%04ld", v);
+        return buf;
+    }
+
+    void setValues(const std::string& list) {
+        values.clear();
+        std::stringstream in(list);
+        std::string item;
+        while (std::getline(in, item, ','))
+            values.push_back(fourCharacters(item));
+        if (values.empty())
+            values.push_back("0235");
+        next = 0;
+    }
+
+    void write(const std::string& bytes) {
+        if (unplugged || controller < 0)
+            return;
+        ssize_t ignored = ::write(controller, bytes.data(), bytes.size());
+        (void)ignored;
+    }
+
+    void reply() {
+        const std::string frame = "~G" + values[next++ % values.size()];
+        if (!damage) {
+            write(frame);
+            return;
+        }
+        // Junk outside frames, a NUL inside, a false start and the frame split in two.
+        write(std::string("xy\r\n", 4));
+        write(std::string("~X12", 4));
+        write(frame.substr(0, 3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        write(std::string(1, '\0') + frame.substr(3) + "\r\n");
+    }
+
+    void received(const char* data, ssize_t n) {
+        std::string hex;
+        char b[4];
+        for (ssize_t i = 0; i < n; ++i) {
+            std::snprintf(b, sizeof b, i ? " %02x" : "%02x", static_cast<unsigned char>(data[i]));
+            hex += b;
+        }
+        std::printf("rx %s\n", hex.c_str());
+        if (log.is_open())
+            log << hex << '\n' << std::flush;
+        // Requests are ~G; answer each one seen.
+        for (ssize_t i = 0; i + 1 < n; ++i)
+            if (data[i] == 0x7E && data[i + 1] == 0x47)
+                reply();
+    }
+
+    // The line as the monitor set it up, and whether it holds the port exclusively.
+    void reportLine() {
+        if (terminal < 0)
+            return;
+        termios t{};
+        if (::tcgetattr(terminal, &t) != 0)
+            return;
+        int excl = 0;
+        ::ioctl(terminal, TIOCGEXCL, &excl);
+        const speed_t speed = ::cfgetospeed(&t);
+        const bool raw = !(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)) && !(t.c_oflag & OPOST) &&
+                         !(t.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF));
+        char line[256];
+        std::snprintf(line, sizeof line,
+                      "line speed=%s csize=%d parity=%s stop=%d rtscts=%d xonxoff=%d raw=%d "
+                      "vmin=%d vtime=%d exclusive=%d",
+                      speed == B115200 ? "115200" : speed == B9600 ? "9600" : "other",
+                      (t.c_cflag & CSIZE) == CS8 ? 8 : (t.c_cflag & CSIZE) == CS7 ? 7 : 0,
+                      (t.c_cflag & PARENB) ? "on" : "none", (t.c_cflag & CSTOPB) ? 2 : 1,
+                      (t.c_cflag & CRTSCTS) ? 1 : 0, (t.c_iflag & (IXON | IXOFF)) ? 1 : 0,
+                      raw ? 1 : 0, t.c_cc[VMIN], t.c_cc[VTIME], excl);
+        if (lastLine != line) {
+            lastLine = line;
+            std::printf("%s\n", line);
+        }
+    }
+
+    void unplug() {
+        // The terminal side now fails as a pulled device does: hang-up, reads give EIO.
+        unplugged = true;
+        ::close(controller);
+        controller = -1;
+        std::printf("unplugged\n");
+    }
+
+    static std::string unescape(const std::string& s) {
+        std::string out;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+                out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+                i += 3;
+            } else if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'r') {
+                out += '\r';
+                ++i;
+            } else if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
+                out += '\n';
+                ++i;
+            } else {
+                out += s[i];
+            }
+        }
+        return out;
+    }
+
+    bool command(const std::string& line) {
+        std::string verb = line.substr(0, line.find(' '));
+        std::string arg = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
+        if (verb == "value")
+            setValues(arg);
+        else if (verb == "send")
+            write(unescape(arg));
+        else if (verb == "stream") {
+            streamMs = std::atoi(arg.c_str());
+            nextStream = clock_type::now();
+        } else if (verb == "damage")
+            damage = arg == "on";
+        else if (verb == "unplug")
+            unplug();
+        else if (verb == "quit")
+            return false;
+        else
+            std::fprintf(stderr, "sensor-sim: unknown command: %s\n", line.c_str());
+        return true;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    simulator sim;
+    std::string linkPath;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        if (a == "--value")
+            sim.setValues(value());
+        else if (a == "--stream")
+            sim.streamMs = std::atoi(value().c_str());
+        else if (a == "--damage")
+            sim.damage = true;
+        else if (a == "--link")
+            linkPath = value();
+        else if (a == "--log")
+            sim.log.open(value());
+        else {
+            std::fprintf(stderr, "usage: sensor-sim [--value T,...] [--stream MS] [--damage] "
+                                 "[--link PATH] [--log FILE]\n");
+            return 2;
+        }
+    }
+    char name[256] = {};
+    if (::openpty(&sim.controller, &sim.terminal, name, nullptr, nullptr) != 0) {
+        std::perror("sensor-sim: openpty");
+        return 1;
+    }
+    ::chmod(name, 0660);
+    if (!linkPath.empty()) {
+        ::unlink(linkPath.c_str());
+        if (::symlink(name, linkPath.c_str()) != 0) {
+            std::perror("sensor-sim: symlink");
+            return 1;
+        }
+    }
+    std::printf("%s\n", name);
+
+    std::string input;
+    bool running = true;
+    bool stdinOpen = true;
+    while (running) {
+        pollfd fds[2] = {{sim.controller, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
+        ::poll(fds, 2, 20);
+        if (sim.controller >= 0 && (fds[0].revents & POLLIN)) {
+            char buf[256];
+            ssize_t n = ::read(sim.controller, buf, sizeof buf);
+            if (n > 0)
+                sim.received(buf, n);
+        }
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+            char buf[256];
+            ssize_t n = ::read(0, buf, sizeof buf);
+            if (n <= 0) {
+                stdinOpen = false;
+            } else {
+                input.append(buf, static_cast<std::size_t>(n));
+                for (auto nl = input.find('\n'); nl != std::string::npos; nl = input.find('\n')) {
+                    running = sim.command(input.substr(0, nl)) && running;
+                    input.erase(0, nl + 1);
+                }
+            }
+        }
+        if (sim.streamMs > 0 && clock_type::now() >= sim.nextStream) {
+            sim.reply();
+            sim.nextStream = clock_type::now() + std::chrono::milliseconds(sim.streamMs);
+        }
+        sim.reportLine();
+    }
+    if (!linkPath.empty())
+        ::unlink(linkPath.c_str());
+    return 0;
+}

@@ -1,0 +1,124 @@
+// Small X11 client for tests and benchmarks, doing what no packaged tool does:
+//   xwin close WINDOW        ask the window to close, as a window manager does
+//                            (WM_PROTOCOLS / WM_DELETE_WINDOW)
+//   xwin icon WINDOW         the sizes held in _NET_WM_ICON, e.g. 512x512
+//   xwin hints WINDOW        min WxH max WxH from WM_NORMAL_HINTS
+//   xwin map-time CMD ARG... run CMD; print the milliseconds from exec to the MapNotify
+//                            of its first top-level window, then leave it running and
+//                            print its pid
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+Window parseWindow(const char* text) { return static_cast<Window>(std::strtoul(text, nullptr, 0)); }
+
+int closeWindow(Display* d, Window w) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XSync(d, False);
+    return 0;
+}
+
+int iconSizes(Display* d, Window w) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_ICON", False), 0, 1L << 24, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr) {
+        std::printf("none\n");
+        return 1;
+    }
+    auto* v = reinterpret_cast<unsigned long*>(data);
+    for (unsigned long i = 0; i + 1 < count;) {
+        std::printf("%lux%lu\n", v[i], v[i + 1]);
+        i += 2 + v[i] * v[i + 1];
+    }
+    XFree(data);
+    return 0;
+}
+
+int hints(Display* d, Window w) {
+    XSizeHints h{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(d, w, &h, &supplied)) {
+        std::printf("none\n");
+        return 1;
+    }
+    std::printf("min %dx%d max %dx%d\n", (h.flags & PMinSize) ? h.min_width : -1,
+                (h.flags & PMinSize) ? h.min_height : -1, (h.flags & PMaxSize) ? h.max_width : -1,
+                (h.flags & PMaxSize) ? h.max_height : -1);
+    return 0;
+}
+
+int mapTime(Display* d, char** command) {
+    // Listen before the program exists, so that no MapNotify can be missed.
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execvp(command[0], command);
+        std::perror("xwin: exec");
+        ::_exit(127);
+    }
+    for (;;) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type == MapNotify && !ev.xmap.override_redirect) {
+            const auto ms = std::chrono::duration<double, std::milli>(
+                                std::chrono::steady_clock::now() - started)
+                                .count();
+            std::printf("%.2f %d\n", ms, pid);
+            return 0;
+        }
+        int status;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            std::fprintf(stderr, "xwin: program ended before mapping a window\n");
+            return 1;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: xwin close|icon|hints WINDOW | xwin map-time CMD...\n");
+        return 2;
+    }
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) {
+        std::fprintf(stderr, "xwin: cannot open display\n");
+        return 1;
+    }
+    const std::string verb = argv[1];
+    if (verb == "close")
+        return closeWindow(d, parseWindow(argv[2]));
+    if (verb == "icon")
+        return iconSizes(d, parseWindow(argv[2]));
+    if (verb == "hints")
+        return hints(d, parseWindow(argv[2]));
+    if (verb == "map-time")
+        return mapTime(d, argv + 2);
+    std::fprintf(stderr, "xwin: unknown command %s\n", argv[1]);
+    return 2;
+}
