@@ -2,6 +2,7 @@
 
 #include "reply_parser.h"
 
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -17,7 +18,7 @@ void send(std::span<const std::uint8_t> msg, const std::shared_ptr<serialPort>& 
     }
     auto result = port->write(msg);
     if (!result.ok())
-        out << result.error << std::endl;
+        out << result.text() << std::endl;
 }
 
 void requestTemp(portSlot& ser, std::ostream& out) {
@@ -36,7 +37,7 @@ void receiveLoop(std::atomic<bool>& connected, portSlot& ser, textTarget& gridTe
             // Our own reference keeps the port alive for the whole read, even if the
             // GUI thread closes and replaces it meanwhile.
             std::shared_ptr<serialPort> port = ser.load(std::memory_order_acquire);
-            ioResult got = port ? port->read(rx) : ioResult{0, "no port"};
+            ioResult got = port ? port->read(rx) : ioResult{0, EBADF};
             if (got.ok()) {
                 for (std::size_t i = 0; i < got.count; ++i) {
                     if (auto reading = parser.feed(rx[i]))

@@ -12,8 +12,10 @@
 namespace zepral {
 namespace {
 
-const char* const closedText = "port is closed";
-const char* const wokenText = "port closed while reading";
+// A closed port answers as a closed descriptor would; a read woken by close() as
+// a cancelled one.
+constexpr int closedError = EBADF;
+constexpr int wokenError = ECANCELED;
 
 bool setLineSize(int fd) {
     termios t{};
@@ -114,35 +116,35 @@ std::string serialPort::close() {
 ioResult serialPort::read(std::span<std::uint8_t> buffer) {
     std::shared_lock lock(closeLock_);
     if (!open_.load(std::memory_order_acquire))
-        return {0, closedText};
+        return {0, closedError};
     for (;;) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         int rc = ::poll(fds, 2, -1);
         if (rc < 0 && errno == EINTR)
             continue; // restartable
         if (rc < 0)
-            return {0, systemText(errno)};
+            return {0, errno};
         if (fds[1].revents != 0)
-            return {0, wokenText};
+            return {0, wokenError};
         ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {0, systemText(errno)};
-        return {static_cast<std::size_t>(n), {}};
+            return {0, errno};
+        return {static_cast<std::size_t>(n), 0};
     }
 }
 
 ioResult serialPort::write(std::span<const std::uint8_t> bytes) {
     if (!open_.load(std::memory_order_acquire))
-        return {0, closedText};
+        return {0, closedError};
     ssize_t n;
     do {
         n = ::write(fd_, bytes.data(), bytes.size());
     } while (n < 0 && errno == EINTR); // restartable: nothing was written
     if (n < 0)
-        return {0, systemText(errno)};
-    return {static_cast<std::size_t>(n), {}};
+        return {0, errno};
+    return {static_cast<std::size_t>(n), 0};
 }
 
 } // namespace zepral

@@ -12,10 +12,12 @@
 
 namespace zepral {
 
+// errno-style, so that a failing pass of the receiver allocates nothing.
 struct ioResult {
     std::size_t count = 0;
-    std::string error; // empty when the operation succeeded
-    bool ok() const { return error.empty(); }
+    int error = 0; // 0 when the operation succeeded
+    bool ok() const { return error == 0; }
+    std::string text() const { return systemText(error); }
 };
 
 class serialPort {

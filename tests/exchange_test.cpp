@@ -107,7 +107,7 @@ TEST_F(receiverFixture, RequestAfterDisconnectPrintsTheErrorAndWritesNothing) {
     connected.store(false, std::memory_order_release);
     std::ostringstream out;
     requestTemp(ser, out);
-    EXPECT_EQ(out.str(), "port is closed\n");
+    EXPECT_EQ(out.str(), "Bad file descriptor\n");
     EXPECT_EQ(pty.received(), "");
     EXPECT_EQ(target.count(), 0u);
 }

@@ -91,11 +91,11 @@ TEST(SerialPort, ReadReturnsWhatArrivedUpToTheBuffer) {
     pty.send("~G0235~G0");
     std::array<std::uint8_t, 4> small;
     auto got = port->read(small);
-    ASSERT_TRUE(got.ok()) << got.error;
+    ASSERT_TRUE(got.ok()) << got.text();
     EXPECT_EQ(got.count, 4u);
     std::array<std::uint8_t, 16> rest;
     got = port->read(rest);
-    ASSERT_TRUE(got.ok()) << got.error;
+    ASSERT_TRUE(got.ok()) << got.text();
     EXPECT_EQ(std::string(rest.begin(), rest.begin() + got.count), "35~G0");
 }
 
@@ -141,7 +141,7 @@ TEST(SerialPort, WriteSendsTheBytesInOneGo) {
     ASSERT_TRUE(port);
     const std::uint8_t frame[] = {0x7E, 0x47};
     auto written = port->write(frame);
-    EXPECT_TRUE(written.ok()) << written.error;
+    EXPECT_TRUE(written.ok()) << written.text();
     EXPECT_EQ(written.count, 2u);
     EXPECT_EQ(pty.received(), "~G");
 }

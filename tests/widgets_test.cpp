@@ -50,6 +50,15 @@ void clickInWindow(QWidget* target, QPoint pos = {}) {
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, local));
 }
 
+// Opens the port list's pop-up and taps the row of option.
+void clickOption(portList& combo, const std::string& option) {
+    combo.showPopup();
+    QListWidget* list = combo.popupList();
+    auto items = list->findItems(QString::fromStdString(option), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1) << option;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
+}
+
 TEST(Toolkit, UserPreferencesHaveNoSay) {
     // main() below set QT_STYLE_OVERRIDE, QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS
     // as a user might have, before the program's own set-up ran.
@@ -86,14 +95,7 @@ class windowFixture : public ::testing::Test {
     }
     std::string settingsFile() const { return home / "preferences.json"; }
 
-    void choose(const std::string& option) {
-        w.combo->showPopup();
-        QListWidget* list = w.combo->popupList();
-        auto items = list->findItems(QString::fromStdString(option), Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << option;
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          list->visualItemRect(items[0]).center());
-    }
+    void choose(const std::string& option) { clickOption(*w.combo, option); }
     std::string title() const { return w.myWindow->windowTitle().toStdString(); }
 
     tempDir home;
@@ -172,14 +174,6 @@ struct comboCase {
 void PrintTo(const comboCase& c, std::ostream* os) { *os << c.name; }
 
 class comboTable : public ::testing::TestWithParam<comboCase> {};
-
-void clickOption(portList& combo, const std::string& option) {
-    combo.showPopup();
-    QListWidget* list = combo.popupList();
-    auto items = list->findItems(QString::fromStdString(option), Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
-}
 
 TEST_P(comboTable, ChoosesAsTheUserDoes) {
     QWidget top;

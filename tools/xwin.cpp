@@ -4,12 +4,16 @@
 //   xwin icon WINDOW         the sizes held in _NET_WM_ICON, e.g. 512x512
 //   xwin hints WINDOW        min WxH max WxH from WM_NORMAL_HINTS
 //   xwin map-time CMD ARG... run CMD; print the milliseconds from exec to the MapNotify
-//                            of its first top-level window, then leave it running and
-//                            print its pid
+//                            of its first top-level window, CMD's pid and the window;
+//                            CMD goes on
+//   xwin close-time WINDOW PID  ask the window to close; print the milliseconds until
+//                            process PID has ended
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -87,7 +91,7 @@ int mapTime(Display* d, char** command) {
             const auto ms = std::chrono::duration<double, std::milli>(
                                 std::chrono::steady_clock::now() - started)
                                 .count();
-            std::printf("%.2f %d\n", ms, pid);
+            std::printf("%.2f %d 0x%lx\n", ms, pid, ev.xmap.window);
             return 0;
         }
         int status;
@@ -96,6 +100,26 @@ int mapTime(Display* d, char** command) {
             return 1;
         }
     }
+}
+
+int closeTime(Display* d, Window w, pid_t pid) {
+    // A pidfd becomes readable when the process ends, without polling on a timer.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        std::perror("xwin: pidfd_open");
+        return 1;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    closeWindow(d, w);
+    pollfd pfd{pidfd, POLLIN, 0};
+    if (::poll(&pfd, 1, 10000) != 1) {
+        std::fprintf(stderr, "xwin: process %d did not end\n", pid);
+        return 1;
+    }
+    std::printf("%.2f\n", std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - started)
+                               .count());
+    return 0;
 }
 
 } // namespace
@@ -117,6 +141,8 @@ int main(int argc, char** argv) {
         return iconSizes(d, parseWindow(argv[2]));
     if (verb == "hints")
         return hints(d, parseWindow(argv[2]));
+    if (verb == "close-time" && argc == 4)
+        return closeTime(d, parseWindow(argv[2]), static_cast<pid_t>(std::atoi(argv[3])));
     if (verb == "map-time")
         return mapTime(d, argv + 2);
     std::fprintf(stderr, "xwin: unknown command %s\n", argv[1]);
