@@ -19,10 +19,10 @@ launch() {
     for d in null zero full random urandom tty; do mount --bind /dev/$d "$1/dev/$d"; done
     mount --bind /dev/pts "$1/dev/pts"; mount --bind /dev/shm "$1/dev/shm"
     mount --rbind "$1/dev" /dev; mount --bind "$1/tty" /sys/class/tty
-    exec "$2"' _ "$T" "$PROGRAM" 2>/dev/null
+    exec "$2" >/dev/null 2>&1' _ "$T" "$PROGRAM"
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-stop() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; while kill -0 "$1" 2>/dev/null; do sleep 0.05; done; }
+stop() { kill "$1" 2>/dev/null; while kill -0 "$1" 2>/dev/null; do sleep 0.05; done; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/smaps_rollup"; }
 
@@ -41,7 +41,6 @@ measure() { # name program
       kib "$pid" Pss >>"$T/pss"
     fi
     "$XWIN" close-time "$win" "$pid" >>"$T/close" || stop "$pid"
-    wait 2>/dev/null
   done
   fig[$name.map]=$(median <"$T/map")
   fig[$name.rss]=$(median <"$T/rss")
