@@ -23,7 +23,8 @@ launch() {
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 stop() { kill "$1" 2>/dev/null; while kill -0 "$1" 2>/dev/null; do sleep 0.05; done; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time of all the process's threads in nanoseconds (schedstat, not clock ticks).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{s += $1} END {printf "%.0f", s}'; }
 kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/smaps_rollup"; }
 
 declare -A fig
@@ -48,16 +49,15 @@ measure() { # name program
   fig[$name.close]=$(median <"$T/close")
 }
 idle_cpu() { # program -> percent of one core over IDLE_SECONDS
-  local out pid win before after hz
+  local out pid win before after
   PROGRAM=$1
   out=$(launch); read -r _ pid win <<<"$out"
   sleep 2
-  before=$(cpu_ticks "$pid")
+  before=$(cpu_ns "$pid")
   sleep "$IDLE_SECONDS"
-  after=$(cpu_ticks "$pid")
-  hz=$(getconf CLK_TCK)
+  after=$(cpu_ns "$pid")
   "$XWIN" close-time "$win" "$pid" >/dev/null || stop "$pid"
-  awk -v a="$after" -v b="$before" -v hz="$hz" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.3f", 100 * (a - b) / hz / s}'
+  awk -v a="$after" -v b="$before" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.4f", 100 * (a - b) / 1e9 / s}'
 }
 
 measure monitor "$MONITOR"

@@ -2,13 +2,19 @@
 
 #include "themed_icons.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLayout>
-#include <QMessageBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QStyle>
-#include <QTimer>
 
 namespace zepral {
 
@@ -35,23 +41,93 @@ void mainWindow::setTitle(const std::string& title) {
     setWindowTitle(QString::fromStdString(title));
 }
 
-void mainWindow::showInformation(const std::string& title, const std::string& message) {
-    if (dialog_ == nullptr) {
-        dialog_ = new QMessageBox(this);
-        dialog_->setObjectName("informationDialog");
-        dialog_->setStandardButtons(QMessageBox::Ok);
-        // One plain "OK": the style's stock button icon would ignore the theme.
-        dialog_->button(QMessageBox::Ok)->setIcon(QIcon());
-        dialog_->setWindowModality(Qt::WindowModal);
-    }
-    dialog_->setWindowTitle(QString::fromStdString(title));
-    dialog_->setText(QString::fromStdString(message));
+informationPanel::informationPanel(QWidget* window) : QWidget(window) {
+    setObjectName("informationDialog");
+    auto* box = new QFrame(this);
+    box->setFrameShape(QFrame::StyledPanel);
+    box->setAutoFillBackground(true);
+    title_ = new QLabel(box);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    title_->setAlignment(Qt::AlignCenter);
+    icon_ = new QLabel(box);
+    message_ = new QLabel(box);
+    message_->setAlignment(Qt::AlignCenter);
+    ok_ = new QPushButton(QStringLiteral("OK"), box);
+    ok_->setDefault(true);
+    QObject::connect(ok_, &QPushButton::clicked, this, [this] { dismiss(); });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon_);
+    row->addWidget(message_, 1);
+    auto* column = new QVBoxLayout(box);
+    column->addWidget(title_);
+    column->addLayout(row);
+    column->addWidget(ok_, 0, Qt::AlignHCenter);
+    auto* centre = new QGridLayout(this);
+    centre->addWidget(box, 0, 0, Qt::AlignCenter);
+    hide();
+}
+
+void informationPanel::present(const std::string& title, const std::string& message) {
+    title_->setText(QString::fromStdString(title));
+    message_->setText(QString::fromStdString(message));
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-    dialog_->setIconPixmap(themedIcon(iconKind::information).pixmap(side, side));
-    if (auto* label = dialog_->findChild<QLabel*>("qt_msgbox_label"))
-        label->setAlignment(Qt::AlignCenter);
+    icon_->setPixmap(themedIcon(iconKind::information).pixmap(side, side));
+    setGeometry(parentWidget()->rect());
+    blockContent(true);
+    show();
+    raise();
+    ok_->setFocus();
+}
+
+QString informationPanel::title() const { return title_->text(); }
+QString informationPanel::message() const { return message_->text(); }
+
+void informationPanel::dismiss() {
+    hide();
+    blockContent(false);
+}
+
+// The controls under the panel take no taps (the panel covers them) and no keys.
+void informationPanel::blockContent(bool blocked) {
+    for (QWidget* w : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != this)
+            w->setEnabled(!blocked);
+}
+
+bool informationPanel::event(QEvent* e) {
+    if (e->type() == QEvent::PaletteChange) {
+        // The icon is a picture of the theme's colour; draw it again in the new one.
+        const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        icon_->setPixmap(themedIcon(iconKind::information).pixmap(side, side));
+    }
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            dismiss();
+            return true;
+        }
+    }
+    return QWidget::event(e);
+}
+
+void informationPanel::paintEvent(QPaintEvent*) {
+    // A veil over the content, so that the dialog reads as being in front of it.
+    QPainter p(this);
+    QColor veil = palette().color(QPalette::Window);
+    veil.setAlpha(200);
+    p.fillRect(rect(), veil);
+}
+
+void mainWindow::showInformation(const std::string& title, const std::string& message) {
+    if (dialog_ == nullptr)
+        dialog_ = new informationPanel(this);
+    pendingTitle_ = title;
+    pendingMessage_ = message;
     if (isVisible())
-        dialog_->open();
+        dialog_->present(title, message);
     else
         dialogPending_ = true; // shown over the window as soon as it appears
 }
@@ -59,8 +135,14 @@ void mainWindow::showInformation(const std::string& title, const std::string& me
 void mainWindow::openPendingDialog() {
     if (dialogPending_ && dialog_ != nullptr) {
         dialogPending_ = false;
-        dialog_->open();
+        dialog_->present(pendingTitle_, pendingMessage_);
     }
+}
+
+void mainWindow::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (dialog_ != nullptr)
+        dialog_->setGeometry(rect());
 }
 
 void mainWindow::setContent(QLayout* content) {
@@ -83,6 +165,12 @@ void mainWindow::growToContent() {
         setFixedSize(next);
 }
 
+void mainWindow::closeEvent(QCloseEvent* e) {
+    QWidget::closeEvent(e);
+    if (e->isAccepted())
+        QCoreApplication::quit();
+}
+
 bool mainWindow::event(QEvent* e) {
     const bool handled = QWidget::event(e);
     switch (e->type()) {
@@ -90,9 +178,8 @@ bool mainWindow::event(QEvent* e) {
         growToContent();
         break;
     case QEvent::Show:
-        // Queued, so that the dialog's parent is on screen when the dialog maps.
         if (dialogPending_)
-            QTimer::singleShot(0, this, [this] { openPendingDialog(); });
+            openPendingDialog();
         break;
     default:
         break;

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class QMessageBox;
+class QLabel;
 
 namespace zepral {
 
@@ -24,27 +24,59 @@ class iconButton : public QPushButton, public iconView {
     iconKind icon_;
 };
 
+// The information dialog, drawn over the window's content: it covers the controls
+// until OK is tapped. Being part of the window, it never stands in the way of closing
+// the window, as a separate modal window would.
+class informationPanel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit informationPanel(QWidget* window);
+    void present(const std::string& title, const std::string& message);
+    QString title() const;
+    QString message() const;
+    QPushButton* okButton() const { return ok_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    bool event(QEvent* e) override;
+
+  private:
+    void dismiss();
+    void blockContent(bool blocked);
+
+    QLabel* title_;
+    QLabel* icon_;
+    QLabel* message_;
+    QPushButton* ok_;
+};
+
 class mainWindow : public QWidget, public windowView {
     Q_OBJECT
   public:
     explicit mainWindow(QWidget* parent = nullptr);
 
     void setTitle(const std::string& title) override;
-    // Window-modal and not waiting; before the window is first shown it waits for that.
+    // Modal over the content and not waiting; before the window is first shown it
+    // waits for that.
     void showInformation(const std::string& title, const std::string& message) override;
     // Places the content; the window takes its size from it from now on.
     void setContent(QLayout* content);
-    QMessageBox* informationDialog() const { return dialog_; }
+    informationPanel* informationDialog() const { return dialog_; }
 
   protected:
     bool event(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    // The master window: closing it ends the program, whatever else is open.
+    void closeEvent(QCloseEvent* e) override;
 
   private:
     void growToContent();
     void openPendingDialog();
 
-    QMessageBox* dialog_ = nullptr;
+    informationPanel* dialog_ = nullptr;
     bool dialogPending_ = false;
+    std::string pendingTitle_;
+    std::string pendingMessage_;
 };
 
 } // namespace zepral

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -372,18 +371,26 @@ TEST_F(windowFixture, FailedConnectShowsTheDialogAndKeepsEverything) {
     show();
     choose(home / "ttyACM9");
     w.btnConnect->click();
-    QMessageBox* dialog = w.myWindow->informationDialog();
+    informationPanel* dialog = w.myWindow->informationDialog();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(eventuallyGui([&] { return dialog->isVisible(); }));
-    EXPECT_EQ(dialog->windowTitle(), "Information");
-    EXPECT_EQ(dialog->text(), "Cannot connect");
-    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(dialog->buttons().size(), 1);
-    EXPECT_EQ(dialog->button(QMessageBox::Ok)->text().remove('&'), "OK");
+    EXPECT_TRUE(dialog->isVisible()); // at once: connect did not wait for the user
+    EXPECT_EQ(dialog->title(), "Information");
+    EXPECT_EQ(dialog->message(), "Cannot connect");
+    EXPECT_EQ(dialog->okButton()->text(), "OK");
+    EXPECT_EQ(dialog->geometry(), w.myWindow->rect()); // it covers the controls
     EXPECT_EQ(title(), plain);
     EXPECT_EQ(state.ser.load(), nullptr);
-    dialog->button(QMessageBox::Ok)->click();
+
+    // While it is up, a tap on a control reaches nothing.
+    QSignalSpy clicked(w.btnConnect, &QPushButton::clicked);
+    clickInWindow(w.btnConnect);
+    EXPECT_EQ(clicked.count(), 0);
+    clickInWindow(dialog->okButton());
     EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(w.btnConnect->isEnabled());
+    clickInWindow(w.btnConnect); // the same port is tried again
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_TRUE(dialog->isVisible());
 }
 
 TEST_F(windowFixture, RememberedPortIsOpenedBeforeTheWindowShows) {
@@ -400,7 +407,7 @@ TEST_F(windowFixture, RememberedPortIsOpenedBeforeTheWindowShows) {
 TEST_F(windowFixture, MissingRememberedPortPutsTheDialogOverTheFirstShow) {
     build(home / "ttyACM9");
     EXPECT_FALSE(state.connected.load());
-    QMessageBox* dialog = w.myWindow->informationDialog();
+    informationPanel* dialog = w.myWindow->informationDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_FALSE(dialog->isVisible()); // not before the window
     show();

@@ -143,6 +143,13 @@ ocr_words() {
   tesseract "$T/ocr.png" - --psm 11 tsv 2>/dev/null |
     awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 {printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12}'
 }
+# Like ocr_words, reading the page as lines of text (finds words that stand apart less well).
+ocr_text_words() {
+  local img=$1
+  convert "$img" -scale 300% "$T/ocr.png"
+  tesseract "$T/ocr.png" - --psm 6 tsv 2>/dev/null |
+    awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 {printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12}'
+}
 ocr_text() {
   convert "$1" -scale 300% "$T/ocr-text.png"
   tesseract "$T/ocr-text.png" - --psm 6 2>/dev/null
@@ -154,6 +161,21 @@ click_word() {
   pos=$(ocr_words "$img" | awk -v p="$pattern" '$3 ~ p {print $1, $2; exit}')
   [ -n "$pos" ] || fail "no \"$pattern\" on the screen"
   xdotool mousemove --window "$WID" $pos click 1
+}
+# Clicks the button centred below the words matching the pattern (a dialog's OK,
+# which OCR does not read inside its frame): the first dark pixel under them on the
+# window's middle column belongs to the button, its edge or its label.
+click_button_below() {
+  local pattern=$1 img pos x y g w edge
+  img=$(shot_root "find-$RANDOM")
+  pos=$(ocr_text_words "$img" | awk -v p="$pattern" '$3 ~ p {print $1, $2; exit}')
+  [ -n "$pos" ] || fail "no \"$pattern\" on the screen"
+  read -r _ y <<<"$pos"
+  g=$(geometry); w=${g%x*}; x=$((w / 2))
+  edge=$(convert "$img" -crop "1x90+$x+$((y + 10))" -colorspace Gray txt:- |
+    awk -F'[,:() ]+' 'NR > 1 && $0 ~ /gray/ {v = $0; sub(/.*gray\(/, "", v); sub(/[%)].*/, "", v); if (v + 0 < 60) {print $2; exit}}')
+  [ -n "$edge" ] || fail "no button below \"$pattern\""
+  click_at "$x" $((y + 10 + edge + 10))
 }
 click_at() { xdotool mousemove --window "$WID" "$1" "$2" click 1; }
 # btnConnect is the last control of the toolbar, at its right end.

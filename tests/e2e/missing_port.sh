@@ -10,14 +10,19 @@ remember '{"Port":"/dev/ttyACM7"}'
 
 start_monitor
 [ "$(title)" = "$TITLE" ] || fail "title is \"$(title)\""
-wait_until 5 xdotool search --onlyvisible --name '^Information$' >/dev/null || fail "no dialog"
-sleep 0.3
-text=$(ocr_text "$(shot_root dialog)")
+# The first frame already has the dialog over the content.
+text=$(ocr_text "$(shot dialog)")
+grep -q 'Information' <<<"$text" || fail "the dialog has no title Information: $text"
 grep -q 'Cannot connect' <<<"$text" || fail "the dialog does not say Cannot connect: $text"
-click_word '^OK$'
-no_dialog() { ! xdotool search --onlyvisible --name '^Information$' >/dev/null; }
-wait_until 3 no_dialog || fail "OK did not close the dialog"
+click_button_below '^Cannot$'
+sleep 0.3
+text=$(ocr_text "$(shot dialog-closed)")
+grep -q 'Cannot connect' <<<"$text" && fail "OK did not close the dialog"
 close_monitor || fail "exit status $?"
+
+# Closing the window while the dialog is still open ends the program all the same.
+start_monitor
+close_monitor || fail "exit status $? when closed with the dialog open"
 
 # Damaged settings: reported, light theme, no reconnect attempt.
 start_sim
