@@ -1,7 +1,6 @@
 // zepral-6n: a desktop monitor for the ZEPRAL-6N USB temperature sensor.
 // main is the start-up sequence, step by step; what it makes lives until the process
 // ends and is handed to the handlers by reference.
-#include "connection.h"
 #include "exchange.h"
 #include "main_window.h"
 #include "monitor_app.h"

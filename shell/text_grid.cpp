@@ -54,13 +54,13 @@ void textGrid::takePendingText() {
         std::lock_guard guard(pendingLock_);
         text.swap(pending_);
     }
+    const QSize before = minimumSizeHint();
     rows_ = QString::fromStdString(text).split(QLatin1Char('\n'));
-    int longest = 0;
+    longestRow_ = 0;
     for (const auto& row : rows_)
-        longest = std::max<int>(longest, static_cast<int>(row.size()));
-    const bool resized = longest != longestRow_ || minimumSizeHint() != size();
-    longestRow_ = longest;
-    if (resized)
+        longestRow_ = std::max<int>(longestRow_, static_cast<int>(row.size()));
+    // A new size asks the window to grow; the same size only needs a repaint.
+    if (minimumSizeHint() != before)
         updateGeometry();
     update();
 }
