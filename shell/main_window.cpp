@@ -18,13 +18,14 @@
 
 namespace zepral {
 
-iconButton::iconButton(iconKind icon, std::function<void()> onTap, QWidget* parent)
+iconButton::iconButton(iconKind icon, tapHandler onTap, QWidget* parent)
     : QPushButton(parent), icon_(icon) {
     QPushButton::setIcon(themedIcon(icon));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     setAttribute(Qt::WA_Hover);
     if (onTap)
-        QObject::connect(this, &QPushButton::clicked, this, [tap = std::move(onTap)] { tap(); });
+        QObject::connect(this, &QPushButton::clicked, this,
+                         [this, tap = std::move(onTap)] { tap(*this); });
 }
 
 void iconButton::setIcon(iconKind icon) {

@@ -12,13 +12,15 @@ class QLabel;
 
 namespace zepral {
 
-// A button with one of our themed icons and no text.
+// A button with one of our themed icons and no text. Its tap handler is given the
+// button itself, so that a handler can change the button it belongs to.
 class iconButton : public QPushButton, public iconView {
     Q_OBJECT
   public:
-    iconButton(iconKind icon, std::function<void()> onTap, QWidget* parent = nullptr);
+    using tapHandler = std::function<void(iconButton& self)>;
+    iconButton(iconKind icon, tapHandler onTap, QWidget* parent = nullptr);
     void setIcon(iconKind icon) override;
-    iconKind icon() const { return icon_; }
+    iconKind shownIcon() const { return icon_; }
 
   private:
     iconKind icon_;

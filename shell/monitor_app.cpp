@@ -36,7 +36,7 @@ monitorApp::monitorApp(const std::string& id)
     : monitorApp(id, settingsStore::pathFor(std::getenv("HOME"), id)) {}
 
 monitorApp::monitorApp(const std::string& id, const std::string& settingsPath)
-    : id_(id), store_(std::make_unique<settingsStore>(settingsPath)) {
+    : store_(std::make_unique<settingsStore>(settingsPath)) {
     QCoreApplication::setApplicationName(QString::fromStdString(id));
 }
 

@@ -29,10 +29,8 @@ class monitorApp : public textSettings {
     std::string text(const std::string& key) const override;
     void storeText(const std::string& key, const std::string& value) override;
     settingsStore& settings() { return *store_; }
-    const std::string& id() const { return id_; }
 
   private:
-    std::string id_;
     std::unique_ptr<settingsStore> store_;
 };
 

@@ -29,7 +29,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     state.portName = myApp.text("Port");
 
     // 6. btnAct: a radio-button icon that does nothing.
-    w.btnAct = new iconButton(iconKind::radio, [] {});
+    w.btnAct = new iconButton(iconKind::radio, [](iconButton&) {});
     w.btnAct->setObjectName("btnAct");
 
     // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
@@ -38,7 +38,8 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
 
     // 8. btnScan: the rescan replaces the options and nothing else.
     portList* combo = w.combo;
-    w.btnScan = new iconButton(iconKind::search, [combo, scanPorts] { combo->setOptions(scanPorts()); });
+    w.btnScan = new iconButton(iconKind::search,
+                               [combo, scanPorts](iconButton&) { combo->setOptions(scanPorts()); });
     w.btnScan->setObjectName("btnScan");
 
     // 9. gridText: twelve empty lines.
@@ -46,13 +47,11 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     w.gridText->setObjectName("gridText");
     w.gridText->replaceText(std::string(11, '\n'));
 
-    // 10. btnConnect: the connect toggle. The button is handed to its own handler.
-    auto* self = new iconButton*(nullptr);
+    // 10. btnConnect: the connect toggle.
     mainWindow* myWindow = w.myWindow;
-    w.btnConnect = new iconButton(iconKind::confirm, [&state, self, myWindow, combo, &myApp] {
-        toggleConnection(state, **self, *myWindow, *combo, myApp);
+    w.btnConnect = new iconButton(iconKind::confirm, [&state, myWindow, combo, &myApp](iconButton& self) {
+        toggleConnection(state, self, *myWindow, *combo, myApp);
     });
-    *self = w.btnConnect;
     w.btnConnect->setObjectName("btnConnect");
 
     // 11. The automatic reconnect to the remembered port.

@@ -26,7 +26,6 @@ class portList : public QWidget, public placeholderView {
     void setOptions(std::vector<std::string> options);
     const std::vector<std::string>& options() const { return options_; }
     void setPlaceholder(const std::string& text) override;
-    std::string placeholder() const { return placeholder_; }
     const std::string& chosen() const { return chosen_; }
     // What the field shows: the chosen text, else the placeholder.
     QString shownText() const;

@@ -35,7 +35,6 @@ class settingsStore {
     void flush();
 
     nlohmann::json snapshot() const;
-    const std::string& path() const { return path_; }
     // How many times the file has been read (for tests of the watch).
     int reads() const { return reads_.load(); }
 

@@ -113,12 +113,12 @@ TEST_F(windowFixture, FirstStartShowsTheControlsInToolbarOrder) {
         EXPECT_LT(order[i - 1]->geometry().right(), order[i]->geometry().left());
     for (QWidget* c : order)
         EXPECT_LT(c->geometry().bottom(), w.gridText->geometry().top());
-    EXPECT_EQ(w.btnAct->icon(), iconKind::radio);
-    EXPECT_EQ(w.btnScan->icon(), iconKind::search);
-    EXPECT_EQ(w.btnConnect->icon(), iconKind::confirm);
+    EXPECT_EQ(w.btnAct->shownIcon(), iconKind::radio);
+    EXPECT_EQ(w.btnScan->shownIcon(), iconKind::search);
+    EXPECT_EQ(w.btnConnect->shownIcon(), iconKind::confirm);
     EXPECT_TRUE(w.btnAct->text().isEmpty());
     EXPECT_EQ(w.menuBtn->text(), "+");
-    EXPECT_TRUE(w.menuBtn->QPushButton::icon().isNull());
+    EXPECT_TRUE(w.menuBtn->icon().isNull());
     EXPECT_EQ(w.combo->shownText(), "(Select one)");
     EXPECT_EQ(w.gridText->rows().size(), 12);
     EXPECT_EQ(w.gridText->minimumSizeHint().width(), 0);
@@ -329,7 +329,7 @@ TEST_P(toggleTable, TitleIconStateAndStoreFollowEachTap) {
         else
             w.btnConnect->click();
         EXPECT_EQ(title(), s.title);
-        EXPECT_EQ(w.btnConnect->icon(), s.icon);
+        EXPECT_EQ(w.btnConnect->shownIcon(), s.icon);
         EXPECT_EQ(state.connected.load(), s.connected);
         EXPECT_EQ(app->text("Port"), alias.at(s.stored));
         if (s.connected) {
@@ -399,7 +399,7 @@ TEST_F(windowFixture, RememberedPortIsOpenedBeforeTheWindowShows) {
     EXPECT_TRUE(state.connected.load());
     EXPECT_EQ(title(), on);
     EXPECT_EQ(w.combo->shownText().toStdString(), pty.path());
-    EXPECT_EQ(w.btnConnect->icon(), iconKind::cancel);
+    EXPECT_EQ(w.btnConnect->shownIcon(), iconKind::cancel);
     show();
     EXPECT_EQ(w.myWindow->informationDialog(), nullptr);
 }
@@ -484,7 +484,7 @@ TEST_F(windowFixture, ThemeItemSwitchesTheOpenWindowAndStoresTheChoice) {
         // The icons are drawn in the new foreground colour.
         const QColor fg = QGuiApplication::palette().color(QPalette::ButtonText);
         EXPECT_EQ(fg == lightText, !dark);
-        const QImage img = w.btnConnect->QPushButton::icon().pixmap(48, 48).toImage();
+        const QImage img = w.btnConnect->icon().pixmap(48, 48).toImage();
         bool found = false;
         for (int y = 0; y < img.height() && !found; ++y)
             for (int x = 0; x < img.width() && !found; ++x)
