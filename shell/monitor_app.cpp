@@ -16,8 +16,9 @@ void prepareToolkit() {
     qputenv("QT_SCALE_FACTOR", "1.2");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-    // A platform theme (a desktop's or qt6ct's) would otherwise bring its own fonts,
-    // palette and icons and follow the desktop's dark/light preference.
+    // A platform theme (a desktop's, GTK's or qt6ct's) would otherwise bring its own
+    // fonts, palette and icons and follow the desktop's dark/light preference.
+    qputenv("QT_QPA_PLATFORMTHEME", "generic");
     QApplication::setDesktopSettingsAware(false);
 }
 
