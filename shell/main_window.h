@@ -2,13 +2,13 @@
 // The main window and its buttons. The window has no size of its own: it is exactly
 // as large as its content's minimum, locked there, grows with it and never shrinks.
 #include "connection.h"
+#include "information_panel.h"
 
 #include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
 
 namespace zepral {
 
@@ -24,32 +24,6 @@ class iconButton : public QPushButton, public iconView {
 
   private:
     iconKind icon_;
-};
-
-// The information dialog, drawn over the window's content: it covers the controls
-// until OK is tapped. Being part of the window, it never stands in the way of closing
-// the window, as a separate modal window would.
-class informationPanel : public QWidget {
-    Q_OBJECT
-  public:
-    explicit informationPanel(QWidget* window);
-    void present(const std::string& title, const std::string& message);
-    QString title() const;
-    QString message() const;
-    QPushButton* okButton() const { return ok_; }
-
-  protected:
-    void paintEvent(QPaintEvent*) override;
-    bool event(QEvent* e) override;
-
-  private:
-    void dismiss();
-    void blockContent(bool blocked);
-
-    QLabel* title_;
-    QLabel* icon_;
-    QLabel* message_;
-    QPushButton* ok_;
 };
 
 class mainWindow : public QWidget, public windowView {
