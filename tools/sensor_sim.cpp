@@ -215,6 +215,13 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::chmod(name, 0660);
+    // A device does not echo: without this, what we send would come back to us through
+    // the line discipline until the monitor makes the line raw.
+    termios t{};
+    if (::tcgetattr(sim.terminal, &t) == 0) {
+        t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+        ::tcsetattr(sim.terminal, TCSANOW, &t);
+    }
     if (!linkPath.empty()) {
         ::unlink(linkPath.c_str());
         if (::symlink(name, linkPath.c_str()) != 0) {

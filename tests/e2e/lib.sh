@@ -54,7 +54,9 @@ wait_until() {
 }
 
 start_x() {
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$T/display" 2>"$T/xvfb.log" &
+  # -noreset: the server would otherwise reset when its last client leaves, and refuse
+  # the next program that connects meanwhile.
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$T/display" 2>"$T/xvfb.log" &
   XVFB_PID=$!
   wait_until 10 test -s "$T/display" || fail "Xvfb did not start"
   export DISPLAY=:$(cat "$T/display")
