@@ -42,16 +42,18 @@ dump_logs() {
   done
 }
 
-# Polls a command every 50 ms for up to $1 seconds.
+# Polls a condition every 50 ms for up to $1 seconds. The condition is evaluated
+# afresh each time, so pass it in single quotes when it reads state: '[ "$(title)" = x ]'.
 wait_until() {
   local cap=$1; shift
   local i
   for ((i = 0; i < cap * 20; i++)); do
-    "$@" && return 0
+    eval "$@" && return 0
     sleep 0.05
   done
-  "$@"
+  eval "$@"
 }
+port_released() { sim_line | grep -q 'exclusive=0'; }
 
 start_x() {
   # -noreset: the server would otherwise reset when its last client leaves, and refuse

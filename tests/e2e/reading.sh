@@ -19,7 +19,7 @@ ocr_text "$(shot connected)" | grep -q '/dev/ttyACM' || fail "the port is not sh
 open_menu
 shot_root menu-open >/dev/null
 click_word '^Temperature$'
-wait_until 3 test "$(sim_rx)" = "7e 47" || fail "the sensor received \"$(sim_rx)\""
+wait_until 3 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
 sleep 0.5
 text=$(ocr_text "$(shot reading)")
 grep -Eq '[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: +23[.,]5 C' <<<"$text" ||
@@ -41,8 +41,8 @@ after=$(shot after-damage)
 
 # Disconnect: the title says so and the sensor sees the port released.
 click_connect
-wait_until 3 test "$(title)" = "$TITLE (not connected)" || fail "title is \"$(title)\" after the disconnect"
-wait_until 3 grep -q 'exclusive=0' <<<"$(sim_line)" || fail "the port was not released: $(sim_line)"
+wait_until 3 '[ "$(title)" = "$TITLE (not connected)" ]' || fail "title is \"$(title)\" after the disconnect"
+wait_until 3 port_released || fail "the port was not released: $(sim_line)"
 open_menu
 click_word '^Temperature$'
 sleep 0.5

@@ -19,7 +19,7 @@ wait_until 3 test -s "$T/mon.out" || fail "no line for the failed write"
 note "write error: $(cat "$T/mon.out")"
 [ "$(wc -l <"$T/mon.out")" = 1 ] || fail "expected one line, got: $(cat "$T/mon.out")"
 click_connect
-wait_until 3 test "$(title)" = "$TITLE (not connected)" || fail "title is \"$(title)\" after the disconnect"
+wait_until 3 '[ "$(title)" = "$TITLE (not connected)" ]' || fail "title is \"$(title)\" after the disconnect"
 shot unplugged >/dev/null
 close_monitor || fail "exit status $?"
 echo PASS
