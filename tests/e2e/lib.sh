@@ -158,11 +158,16 @@ ocr_text() {
   convert "$1" -scale 300% "$T/ocr-text.png"
   tesseract "$T/ocr-text.png" - --psm 6 2>/dev/null
 }
-# Clicks the first word on screen that matches the pattern.
+# Clicks the first word on screen that matches the pattern, looking again for a few
+# seconds while it is not there yet (a menu that is still opening).
 click_word() {
-  local pattern=$1 img pos
-  img=$(shot_root "find-$RANDOM")
-  pos=$(ocr_words "$img" | awk -v p="$pattern" '$3 ~ p {print $1, $2; exit}')
+  local pattern=$1 img pos try
+  for ((try = 0; try < 10; try++)); do
+    img=$(shot_root "find-$RANDOM")
+    pos=$(ocr_words "$img" | awk -v p="$pattern" '$3 ~ p {print $1, $2; exit}')
+    [ -n "$pos" ] && break
+    sleep 0.3
+  done
   [ -n "$pos" ] || fail "no \"$pattern\" on the screen"
   xdotool mousemove --window "$WID" $pos click 1
 }

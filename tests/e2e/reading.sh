@@ -20,16 +20,14 @@ open_menu
 shot_root menu-open >/dev/null
 click_word '^Temperature$'
 wait_until 3 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
-sleep 0.5
-text=$(ocr_text "$(shot reading)")
-grep -Eq '[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: +23[.,]5 C' <<<"$text" ||
-  fail "no reading of 23.5 on screen: $text"
+shows() { ocr_text "$(shot "$1")" | grep -Eq -- "$2"; }
+wait_until 5 shows reading "'[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: +23[.,]5 C'" ||
+  fail "no reading of 23.5 on screen: $(ocr_text "$OUT/reading.png")"
 
 # Without a request.
 sim value -12
 sim send '~G-012'
-sleep 0.5
-ocr_text "$(shot unrequested)" | grep -Eq -- '-1[.,]2 C' || fail "the unrequested reply is not shown"
+wait_until 5 shows unrequested "'-1[.,]2 C'" || fail "the unrequested reply is not shown"
 
 # Damaged input: no complete frame, so the screen keeps what it showed.
 before=$(shot before-damage)
