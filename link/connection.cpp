@@ -3,7 +3,12 @@
 namespace zepral {
 namespace {
 
-void storeResult(connectionState& state, connectResult result) {
+// Connects to portName, if one is chosen, and stores the port before the flag.
+void connectChosen(connectionState& state, iconView& btnConnect, windowView& mv,
+                   placeholderView& combo, textSettings& ma) {
+    if (state.portName.empty())
+        return;
+    connectResult result = connect(state.portName, mv, combo, btnConnect, ma);
     state.ser.store(std::move(result.port), std::memory_order_release);
     state.connected.store(result.ok, std::memory_order_release);
 }
@@ -38,15 +43,14 @@ void toggleConnection(connectionState& state, iconView& btnConnect, windowView& 
     if (state.connected.load(std::memory_order_acquire)) {
         state.connected.store(disconnect(state.ser.load(), btnConnect, mv),
                               std::memory_order_release);
-    } else if (!state.portName.empty()) {
-        storeResult(state, connect(state.portName, mv, combo, btnConnect, ma));
+    } else {
+        connectChosen(state, btnConnect, mv, combo, ma);
     }
 }
 
 void reconnectAtStart(connectionState& state, iconView& btnConnect, windowView& mv,
                       placeholderView& combo, textSettings& ma) {
-    if (!state.portName.empty())
-        storeResult(state, connect(state.portName, mv, combo, btnConnect, ma));
+    connectChosen(state, btnConnect, mv, combo, ma);
 }
 
 void disconnectAtExit(connectionState& state, iconView& btnConnect, windowView& mv) {

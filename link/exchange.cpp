@@ -22,8 +22,7 @@ void send(std::span<const std::uint8_t> msg, const std::shared_ptr<serialPort>& 
 }
 
 void requestTemp(portSlot& ser, std::ostream& out) {
-    std::array<std::uint8_t, 2> frame = requestFrame;
-    send(frame, ser.load(std::memory_order_acquire), out);
+    send(requestFrame, ser.load(std::memory_order_acquire), out);
 }
 
 void requestTemp(portSlot& ser) { requestTemp(ser, std::cout); }

@@ -140,18 +140,13 @@ shot() {
 }
 shot_root() { import -window root -crop 640x480+0+0 "$OUT/$1.png"; echo "$OUT/$1.png"; }
 
-# Words on the screen with their centres in window coordinates: "x y word".
+# Words on the screen with their centres in window coordinates: "x y word". The page
+# is read as scattered words (psm 11) unless told otherwise (6: lines of text, which
+# finds words that stand apart less well).
 ocr_words() {
-  local img=$1
+  local img=$1 psm=${2:-11}
   convert "$img" -scale 300% "$T/ocr.png"
-  tesseract "$T/ocr.png" - --psm 11 tsv 2>/dev/null |
-    awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 {printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12}'
-}
-# Like ocr_words, reading the page as lines of text (finds words that stand apart less well).
-ocr_text_words() {
-  local img=$1
-  convert "$img" -scale 300% "$T/ocr.png"
-  tesseract "$T/ocr.png" - --psm 6 tsv 2>/dev/null |
+  tesseract "$T/ocr.png" - --psm "$psm" tsv 2>/dev/null |
     awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 {printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12}'
 }
 ocr_text() {
@@ -177,7 +172,7 @@ click_word() {
 click_button_below() {
   local pattern=$1 img pos x y g w edge
   img=$(shot_root "find-$RANDOM")
-  pos=$(ocr_text_words "$img" | awk -v p="$pattern" '$3 ~ p {print $1, $2; exit}')
+  pos=$(ocr_words "$img" 6 | awk -v p="$pattern" '$3 ~ p {print $1, $2; exit}')
   [ -n "$pos" ] || fail "no \"$pattern\" on the screen"
   read -r _ y <<<"$pos"
   g=$(geometry); w=${g%x*}; x=$((w / 2))
