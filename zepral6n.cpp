@@ -28,7 +28,7 @@ int main() {
     QApplication* qtApp = createToolkitApplication();
     auto* myApp = new monitorApp(applicationId);
     // A listing failure ends the process; the settings file must not be left half-written.
-    setBeforeFatalExit([myApp] { myApp->settings().flush(); });
+    setBeforeFatalExit([myApp] { myApp->settings().finish(); });
 
     // 3. The remembered theme.
     applyThemeAtStartup(*myApp);
@@ -50,9 +50,10 @@ int main() {
     // Handlers already queued when the window closed still run.
     QCoreApplication::sendPostedEvents();
 
-    // 16. Close an open port; finish a settings write; end with status 0.
+    // 16. Close an open port; complete the settings' reads and writes, and begin no
+    // other; end with status 0.
     disconnectAtExit(*state, *w.btnConnect, *w.myWindow);
-    myApp->settings().flush();
+    myApp->settings().finish();
     std::fflush(nullptr);
     // The receiver thread may be inside a read or a pause: end the process around it
     // rather than destroying what it uses.

@@ -1,5 +1,6 @@
 #include "settings_store.h"
 
+#include "json_reader.h"
 #include "json_writer.h"
 #include "unique_fd.h"
 #include "outcome.h"
@@ -14,7 +15,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <sstream>
 
 namespace zepral {
 namespace {
@@ -90,6 +90,7 @@ std::string settingsStore::pathFor(const char* home, const std::string& appId) {
 settingsStore::settingsStore(std::string path) : path_(std::move(path)) {
     auto slash = path_.find_last_of('/');
     dir_ = slash == std::string::npos ? "." : path_.substr(0, slash);
+    fileName_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
     if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
         stopPipe_[0] = stopPipe_[1] = -1;
     writer_ = std::thread([this] { writerMain(); });
@@ -99,6 +100,7 @@ settingsStore::settingsStore(std::string path) : path_(std::move(path)) {
 }
 
 settingsStore::~settingsStore() {
+    finish();
     {
         std::lock_guard guard(writeMutex_);
         stopping_ = true;
@@ -142,6 +144,15 @@ void settingsStore::flush() {
     writeCv_.wait(guard, [this] { return !writeWanted_ && !writing_; });
 }
 
+void settingsStore::finish() {
+    {
+        // Waits for a read that the watch has begun, and its write request.
+        std::lock_guard guard(readMutex_);
+        watchStopped_ = true;
+    }
+    flush();
+}
+
 bool settingsStore::load() {
     ++reads_;
     uniqueFd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
@@ -160,15 +171,12 @@ bool settingsStore::load() {
         report("Preferences load error:", content.error());
         return false;
     }
-    nlohmann::json parsed;
-    try {
-        // Reads the first JSON value only; whatever follows it is not looked at.
-        std::istringstream in(*content);
-        in >> parsed;
-    } catch (const nlohmann::json::exception& e) {
-        report("Preferences load error:", e.what());
+    auto first = readFirstJsonValue(*content);
+    if (!first) {
+        report("Preferences load error:", first.error());
         return false;
     }
+    nlohmann::json& parsed = *first;
     if (!parsed.is_object() && !parsed.is_null()) {
         report("Preferences load error:", "the settings file does not hold an object");
         return false;
@@ -209,6 +217,9 @@ void settingsStore::writerMain() {
 
 void settingsStore::writeFile() {
     markWriting_.store(true);
+    // The whole line is ready before the file is truncated, so that nothing that can
+    // fail or take time stands between the truncation and the write.
+    const std::string line = writeJsonLine(snapshot());
     auto made = makeDirectories(dir_);
     if (!made) {
         report("Failed on saving preferences", made.error());
@@ -218,7 +229,6 @@ void settingsStore::writeFile() {
         if (!fd) {
             report("Failed on saving preferences", fileFailure("open", path_).text);
         } else {
-            std::string line = writeJsonLine(snapshot());
             if (!writeAll(fd.get(), line))
                 report("Failed on saving preferences", fileFailure("write", path_).text);
             if (fd.reset() != 0)
@@ -275,11 +285,17 @@ void settingsStore::watchMain() {
         for (ssize_t off = 0; off < n;) {
             auto* ev = reinterpret_cast<const inotify_event*>(buffer + off);
             off += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+            // An editor's temporary or backup file is not ours: reading (and writing
+            // back) the settings file when it appears would overwrite the save that
+            // follows it.
+            if (ev->len != 0 && fileName_ != ev->name)
+                continue;
             if (ev->mask & (IN_DELETE | IN_DELETE_SELF)) {
                 addWatch(inotifyFd.get(), wd);
             } else if (ev->mask & (IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
                                    IN_MOVED_TO | IN_MOVE_SELF)) {
-                if (!writingMarkSet() && load())
+                std::lock_guard guard(readMutex_);
+                if (!watchStopped_ && !writingMarkSet() && load())
                     requestWrite();
             }
         }

@@ -33,6 +33,9 @@ class settingsStore {
     void storeText(const std::string& key, const std::string& value);
     // Waits until no write is pending or under way.
     void flush();
+    // For the end of the process: outside changes are no longer read, and every read
+    // and write already begun or asked for is completed.
+    void finish();
 
     nlohmann::json snapshot() const;
     // How many times the file has been read (for tests of the watch).
@@ -49,6 +52,12 @@ class settingsStore {
 
     std::string path_;
     std::string dir_;
+    std::string fileName_;
+
+    // Held by the watch for a read and its write request; finish() takes it to stop
+    // the watch from beginning another.
+    std::mutex readMutex_;
+    bool watchStopped_ = false;
 
     mutable std::shared_mutex lock_;
     nlohmann::json values_ = nlohmann::json::object();

@@ -1,6 +1,10 @@
 #include "json_writer.h"
 
+#include "json_reader.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace zepral {
 namespace {
@@ -38,7 +42,19 @@ const writeCase writeCases[] = {
     {"DeleteCharacterAsItself", {{"k", "\x7f"}}, "{\"k\":\"\x7f\"}"},
     {"Integers", {{"a", 42}, {"b", -7}, {"c", 0}}, R"({"a":42,"b":-7,"c":0})"},
     {"ShortestDoubles", {{"a", 0.1}, {"b", 1e21}, {"c", 1.5e-7}, {"d", 100.0}},
-     R"({"a":0.1,"b":1e+21,"c":1.5e-07,"d":100})"},
+     R"({"a":0.1,"b":1e+21,"c":1.5e-7,"d":100})"},
+    {"PlainFromAMillionthToBelow1e21",
+     {{"a", 100000}, {"b", 0.25}, {"c", 0.000001}, {"d", 1e20}, {"e", 123456.789},
+      {"f", -0.5}, {"g", 1.25e-6}},
+     R"({"a":100000,"b":0.25,"c":0.000001,"d":100000000000000000000,"e":123456.789,"f":-0.5,"g":0.00000125})"},
+    {"ExponentOutsideWithoutLeadingZeros",
+     {{"a", 1e-7}, {"b", -1.5e300}, {"c", 5e-324}, {"d", 1.7976931348623157e308},
+      {"e", 2.5e21}},
+     R"({"a":1e-7,"b":-1.5e+300,"c":5e-324,"d":1.7976931348623157e+308,"e":2.5e+21})"},
+    {"ZeroAndNegativeZero", {{"a", 0.0}, {"b", -0.0}, {"c", 0}}, R"({"a":0,"b":-0.0,"c":0})"},
+    {"IntegersBeyondADoubleTakeItsShortestDigits",
+     {{"a", 12345678901234567890u}, {"b", -9007199254740993}},
+     R"({"a":12345678901234567000,"b":-9007199254740992})"},
     {"OtherKinds", {{"t", true}, {"f", false}, {"n", nullptr}, {"l", {1, "x", nullptr}}},
      R"({"f":false,"l":[1,"x",null],"n":null,"t":true})"},
     {"NestedObjectsSorted", {{"z", {{"b", 1}, {"a", {{"d", 2}, {"c", 3}}}}}, {"Z", 0}},
@@ -50,10 +66,16 @@ const writeCase writeCases[] = {
 INSTANTIATE_TEST_SUITE_P(JsonWriter, writerTable, ::testing::ValuesIn(writeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(JsonWriter, NumbersReadBackToTheSameDouble) {
-    for (double d : {0.1, 1.0 / 3.0, 123456.789, 5e-324, 1.7976931348623157e308, -2.5e-10}) {
+TEST(JsonWriter, NumbersReadBackToThemselvesThroughOurReader) {
+    for (double d : {0.1, 1.0 / 3.0, 123456.789, 5e-324, 1.7976931348623157e308, -2.5e-10, -0.0,
+                     0.0, 1e21, 1e-7, 100000.0, 9007199254740993.0}) {
         const std::string line = writeJsonLine(json{{"v", d}});
-        EXPECT_EQ(json::parse(line)["v"].get<double>(), d) << line;
+        auto back = readFirstJsonValue(line);
+        ASSERT_TRUE(back) << line << ": " << back.error();
+        const double got = (*back)["v"].get<double>();
+        EXPECT_EQ(got, d) << line;
+        EXPECT_EQ(std::signbit(got), std::signbit(d)) << line;
+        EXPECT_EQ(writeJsonLine(*back), line); // and write the same text again
     }
 }
 

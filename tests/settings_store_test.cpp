@@ -1,5 +1,7 @@
 #include "settings_store.h"
 
+#include "json_reader.h"
+
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -92,6 +94,12 @@ TEST_F(settingsFixture, RewritesInPlaceKeepingTheUsersModeAndLink) {
     EXPECT_EQ(modeOf(real), 0600u);
 }
 
+// {"Port":"p","x":[[...]]} with the object and depth - 1 arrays: depth levels in all.
+std::string nested(int depth) {
+    return R"({"Port":"p","x":)" + std::string(static_cast<std::size_t>(depth - 1), '[') +
+           std::string(static_cast<std::size_t>(depth - 1), ']') + "}";
+}
+
 struct readCase {
     const char* name;
     std::string content;
@@ -120,6 +128,7 @@ const readCase readCases[] = {
      "{\"Port\":5,\"Theme\":[\"Dark\"]}\n"},
     {"UnknownKeysKeptAndSorted", R"({"zz":{"b":true,"a":null},"Port":"p","Aa":1.5})", "p",
      "{\"Aa\":1.5,\"Port\":\"p\",\"zz\":{\"a\":null,\"b\":true}}\n"},
+    {"NestedUpToTheLimit", nested(maxJsonDepth - 1), "p", nested(maxJsonDepth - 1) + "\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, readTable, ::testing::ValuesIn(readCases),
@@ -155,6 +164,8 @@ const damagedCase damagedCases[] = {
     {"AList", R"(["Port","/dev/ttyACM0"])"},
     {"AText", R"("Dark")"},
     {"Truncated", R"({"Port":"/dev/tty)"},
+    {"NestedPastTheLimit", nested(maxJsonDepth + 1)},
+    {"NestedThirtyThousandLevels", nested(30000)},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, damagedTable, ::testing::ValuesIn(damagedCases),
@@ -181,6 +192,54 @@ TEST_F(settingsFixture, OutsideEditIsPickedUpAndOwnWritesAreNot) {
     const int readsAfterEdit = store.reads();
     settle();
     EXPECT_EQ(store.reads(), readsAfterEdit); // the write-back itself caused no read
+}
+
+TEST_F(settingsFixture, EditorSavesByRenameAreEachPickedUpAndKept) {
+    settingsStore store(file());
+    store.storeText("Kept", "yes");
+    store.flush();
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        settle();
+        const std::string saved = "save" + std::to_string(i);
+        const std::string temporary = file() + ".tmp" + std::to_string(i);
+        std::ofstream(temporary) << R"({"Kept":"yes","Saved":")" << saved << "\"}";
+        std::filesystem::rename(temporary, file());
+        EXPECT_TRUE(eventually([&] { return store.text("Saved") == saved; }, 2000ms))
+            << "the store holds " << store.text("Saved");
+        store.flush();
+        EXPECT_EQ(readFile(file()), R"({"Kept":"yes","Saved":")" + saved + "\"}\n");
+    }
+}
+
+TEST_F(settingsFixture, OtherEntriesOfTheDirectoryCauseNoRead) {
+    settingsStore store(file());
+    store.storeText("Port", "/dev/ttyACM0");
+    store.flush();
+    settle();
+    const int reads = store.reads();
+    std::ofstream(dir() + "/preferences.json.swp") << "{}";
+    std::filesystem::rename(dir() + "/preferences.json.swp", dir() + "/notes");
+    std::filesystem::remove(dir() + "/notes");
+    settle();
+    EXPECT_EQ(store.reads(), reads);
+    // The watch still hears the file itself.
+    writeOutside(R"({"Port":"/dev/ttyACM1"})");
+    EXPECT_TRUE(eventually([&] { return store.text("Port") == "/dev/ttyACM1"; }));
+}
+
+TEST_F(settingsFixture, FinishCompletesWhatWasAskedAndReadsNoMore) {
+    settingsStore store(file());
+    store.storeText("Theme", "Dark");
+    store.finish();
+    EXPECT_EQ(readFile(file()), "{\"Theme\":\"Dark\"}\n");
+    settle();
+    const int reads = store.reads();
+    writeOutside(R"({"Theme":"Light"})");
+    settle();
+    EXPECT_EQ(store.reads(), reads);
+    EXPECT_EQ(store.text("Theme"), "Dark");
+    EXPECT_EQ(readFile(file()), R"({"Theme":"Light"})"); // nothing of ours overwrote it
 }
 
 TEST_F(settingsFixture, DeletedFileIsNotReadAndTheNextStoreWritesItAll) {

@@ -140,17 +140,23 @@ shot() {
 }
 shot_root() { import -window root -crop 640x480+0+0 "$OUT/$1.png"; echo "$OUT/$1.png"; }
 
+# OCR reads dark text on a light ground: a dark theme's screen is turned over first.
+ocr_polarity() {
+  local b
+  b=$(convert "$1" -crop "$(geometry)+0+0" -colorspace Gray -format '%[fx:mean]' info:)
+  awk -v b="$b" 'BEGIN {if (b < 0.4) print "-colorspace Gray -negate -threshold 60%"}'
+}
 # Words on the screen with their centres in window coordinates: "x y word". The page
 # is read as scattered words (psm 11) unless told otherwise (6: lines of text, which
 # finds words that stand apart less well).
 ocr_words() {
   local img=$1 psm=${2:-11}
-  convert "$img" -scale 300% "$T/ocr.png"
+  convert "$img" -scale 300% $(ocr_polarity "$img") "$T/ocr.png"
   tesseract "$T/ocr.png" - --psm "$psm" tsv 2>/dev/null |
     awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 {printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12}'
 }
 ocr_text() {
-  convert "$1" -scale 300% "$T/ocr-text.png"
+  convert "$1" -scale 300% $(ocr_polarity "$1") "$T/ocr-text.png"
   tesseract "$T/ocr-text.png" - --psm 6 2>/dev/null
 }
 # Clicks the first word on screen that matches the pattern, looking again for a few
