@@ -38,8 +38,9 @@ int main() {
 
     // 13. The receiver thread; nothing stops it, it ends with the process.
     textGrid* gridText = w.gridText;
-    std::thread([state, gridText] { receiveLoop(state->connected, state->ser, *gridText); })
-        .detach();
+    std::thread([state, gridText] {
+        receiveLoop(state->connected, state->ser, *gridText);
+    }).detach();
 
     // 14. The layout.
     layOut(w);

@@ -21,7 +21,9 @@ bool setLineSize(int fd) {
     termios t{};
     if (::tcgetattr(fd, &t) != 0)
         return false;
-    t.c_cflag &= ~static_cast<tcflag_t>(CBAUD);
+    // Every speed bit, the input speed's (CIBAUD) too: another program may have left a
+    // separate input speed there, which would otherwise outlive our own.
+    t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD);
     t.c_cflag |= B115200;
     ::cfsetispeed(&t, B115200);
     ::cfsetospeed(&t, B115200);
@@ -39,10 +41,10 @@ bool setRaw(int fd) {
     if (::tcgetattr(fd, &t) != 0)
         return false;
     t.c_cflag |= CREAD | CLOCAL;
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL |
-                                        ECHOPRT | ECHOKE | ISIG | IEXTEN);
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP |
-                                        INLCR | IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT |
+                                        ECHOKE | ISIG | IEXTEN);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                        IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
@@ -83,7 +85,9 @@ outcome<std::shared_ptr<serialPort>> serialPort::open(const std::string& path) {
     return port;
 }
 
-serialPort::~serialPort() { close(); }
+serialPort::~serialPort() {
+    close();
+}
 
 std::string serialPort::close() {
     if (!open_.exchange(false, std::memory_order_acq_rel))

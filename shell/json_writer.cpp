@@ -43,14 +43,30 @@ void writeString(const std::string& s, std::string& out) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '<': out += "\\u003c"; break;
-            case '>': out += "\\u003e"; break;
-            case '&': out += "\\u0026"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '<':
+                out += "\\u003c";
+                break;
+            case '>':
+                out += "\\u003e";
+                break;
+            case '&':
+                out += "\\u0026";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";
@@ -161,12 +177,24 @@ void writeValue(const nlohmann::json& v, std::string& out) {
         out += ']';
         break;
     }
-    case t::string: writeString(v.get_ref<const std::string&>(), out); break;
-    case t::boolean: out += v.get<bool>() ? "true" : "false"; break;
-    case t::number_integer: writeNumber(static_cast<double>(v.get<std::int64_t>()), out); break;
-    case t::number_unsigned: writeNumber(static_cast<double>(v.get<std::uint64_t>()), out); break;
-    case t::number_float: writeNumber(v.get<double>(), out); break;
-    default: out += "null"; break;
+    case t::string:
+        writeString(v.get_ref<const std::string&>(), out);
+        break;
+    case t::boolean:
+        out += v.get<bool>() ? "true" : "false";
+        break;
+    case t::number_integer:
+        writeNumber(static_cast<double>(v.get<std::int64_t>()), out);
+        break;
+    case t::number_unsigned:
+        writeNumber(static_cast<double>(v.get<std::uint64_t>()), out);
+        break;
+    case t::number_float:
+        writeNumber(v.get<double>(), out);
+        break;
+    default:
+        out += "null";
+        break;
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "json_reader.h"
 #include "json_writer.h"
-#include "unique_fd.h"
 #include "outcome.h"
+#include "unique_fd.h"
 
 #include <QtGlobal>
 
@@ -292,8 +292,8 @@ void settingsStore::watchMain() {
                 continue;
             if (ev->mask & (IN_DELETE | IN_DELETE_SELF)) {
                 addWatch(inotifyFd.get(), wd);
-            } else if (ev->mask & (IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
-                                   IN_MOVED_TO | IN_MOVE_SELF)) {
+            } else if (ev->mask & (IN_CREATE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                                   IN_MOVE_SELF)) {
                 std::lock_guard guard(readMutex_);
                 if (!watchStopped_ && !writingMarkSet() && load())
                     requestWrite();

@@ -20,23 +20,23 @@ textGrid::textGrid(QWidget* parent) : QWidget(parent) {
 }
 
 void textGrid::replaceText(std::string text) {
+    std::optional<std::string> old(std::move(text));
+    bool post = false;
+    {
+        std::lock_guard guard(pendingLock_);
+        pending_.swap(old);
+        post = !updatePosted_;
+        updatePosted_ = true;
+    }
     if (QThread::currentThread() == thread()) {
         // On the GUI thread (at start-up) the text takes effect at once.
-        {
-            std::lock_guard guard(pendingLock_);
-            pending_.swap(text);
-        }
         takePendingText();
         return;
     }
-    {
-        std::lock_guard guard(pendingLock_);
-        pending_.swap(text);
-    }
     // One posted event carries any number of replacements: it takes the newest.
-    if (!updatePosted_.exchange(true))
+    if (post)
         QCoreApplication::postEvent(this, new QEvent(newTextEvent));
-    // The old text is freed here, on the caller's thread, outside the lock.
+    // The replaced text is freed here, on the caller's thread, outside the lock.
 }
 
 bool textGrid::event(QEvent* e) {
@@ -48,12 +48,16 @@ bool textGrid::event(QEvent* e) {
 }
 
 void textGrid::takePendingText() {
-    updatePosted_.store(false);
-    std::string text;
+    std::optional<std::string> taken;
     {
         std::lock_guard guard(pendingLock_);
-        text.swap(pending_);
+        taken.swap(pending_);
+        updatePosted_ = false;
     }
+    // An event whose text an earlier one already took changes nothing.
+    if (!taken)
+        return;
+    const std::string& text = *taken;
     const QSize before = minimumSizeHint();
     rows_ = QString::fromStdString(text).split(QLatin1Char('\n'));
     longestRow_ = 0;
@@ -75,7 +79,9 @@ QSize textGrid::minimumSizeHint() const {
     return QSize(longestRow_ * cell.width(), static_cast<int>(rows_.size()) * cell.height());
 }
 
-QSize textGrid::sizeHint() const { return minimumSizeHint(); }
+QSize textGrid::sizeHint() const {
+    return minimumSizeHint();
+}
 
 void textGrid::paintEvent(QPaintEvent*) {
     QPainter p(this);

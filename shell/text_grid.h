@@ -8,8 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace zepral {
@@ -35,9 +35,11 @@ class textGrid : public QWidget, public textTarget {
   private:
     void takePendingText();
 
-    std::mutex pendingLock_; // held only to swap the pending text in or out
-    std::string pending_;
-    std::atomic<bool> updatePosted_{false};
+    // Held only to swap the pending text in or out, and to set or clear the posted
+    // flag with it: a text and the event that carries it are never parted.
+    std::mutex pendingLock_;
+    std::optional<std::string> pending_;
+    bool updatePosted_ = false;
     QStringList rows_;
     int longestRow_ = 0;
 };

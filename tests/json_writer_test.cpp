@@ -17,7 +17,9 @@ struct writeCase {
     json value;
     std::string written; // without the final line feed
 };
-void PrintTo(const writeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const writeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class writerTable : public ::testing::TestWithParam<writeCase> {};
 
@@ -26,7 +28,8 @@ TEST_P(writerTable, WritesTheExactLine) {
 }
 
 const writeCase writeCases[] = {
-    {"PortAndTheme", {{"Theme", "Dark"}, {"Port", "/dev/ttyACM0"}},
+    {"PortAndTheme",
+     {{"Theme", "Dark"}, {"Port", "/dev/ttyACM0"}},
      R"({"Port":"/dev/ttyACM0","Theme":"Dark"})"},
     {"EmptyObject", json::object(), "{}"},
     {"QuoteAndBackslash", {{"k", "a\"b\\c"}}, R"({"k":"a\"b\\c"})"},
@@ -35,31 +38,43 @@ const writeCase writeCases[] = {
     {"NulCharacter", {{"k", "a\0b"s}}, R"({"k":"a\u0000b"})"},
     {"HtmlCharacters", {{"k", "<a&b>"}}, R"({"k":"\u003ca\u0026b\u003e"})"},
     {"LineAndParagraphSeparators", {{"k", "\u2028x\u2029"}}, R"({"k":"\u2028x\u2029"})"},
-    {"InvalidUtf8", {{"k", "a\xff" "b\xc3"s}}, R"({"k":"a\ufffdb\ufffd"})"},
-    {"OverlongAndSurrogate", {{"k", "\xc0\xaf\xed\xa0\x80"s}},
+    {"InvalidUtf8",
+     {{"k", "a\xff"
+            "b\xc3"s}},
+     R"({"k":"a\ufffdb\ufffd"})"},
+    {"OverlongAndSurrogate",
+     {{"k", "\xc0\xaf\xed\xa0\x80"s}},
      R"({"k":"\ufffd\ufffd\ufffd\ufffd\ufffd"})"},
     {"SlashAndUnicodeAsThemselves", {{"k", "/dev/é€😀"}}, R"({"k":"/dev/é€😀"})"},
     {"DeleteCharacterAsItself", {{"k", "\x7f"}}, "{\"k\":\"\x7f\"}"},
     {"Integers", {{"a", 42}, {"b", -7}, {"c", 0}}, R"({"a":42,"b":-7,"c":0})"},
-    {"ShortestDoubles", {{"a", 0.1}, {"b", 1e21}, {"c", 1.5e-7}, {"d", 100.0}},
+    {"ShortestDoubles",
+     {{"a", 0.1}, {"b", 1e21}, {"c", 1.5e-7}, {"d", 100.0}},
      R"({"a":0.1,"b":1e+21,"c":1.5e-7,"d":100})"},
     {"PlainFromAMillionthToBelow1e21",
-     {{"a", 100000}, {"b", 0.25}, {"c", 0.000001}, {"d", 1e20}, {"e", 123456.789},
-      {"f", -0.5}, {"g", 1.25e-6}},
+     {{"a", 100000},
+      {"b", 0.25},
+      {"c", 0.000001},
+      {"d", 1e20},
+      {"e", 123456.789},
+      {"f", -0.5},
+      {"g", 1.25e-6}},
      R"({"a":100000,"b":0.25,"c":0.000001,"d":100000000000000000000,"e":123456.789,"f":-0.5,"g":0.00000125})"},
     {"ExponentOutsideWithoutLeadingZeros",
-     {{"a", 1e-7}, {"b", -1.5e300}, {"c", 5e-324}, {"d", 1.7976931348623157e308},
-      {"e", 2.5e21}},
+     {{"a", 1e-7}, {"b", -1.5e300}, {"c", 5e-324}, {"d", 1.7976931348623157e308}, {"e", 2.5e21}},
      R"({"a":1e-7,"b":-1.5e+300,"c":5e-324,"d":1.7976931348623157e+308,"e":2.5e+21})"},
     {"ZeroAndNegativeZero", {{"a", 0.0}, {"b", -0.0}, {"c", 0}}, R"({"a":0,"b":-0.0,"c":0})"},
     {"IntegersBeyondADoubleTakeItsShortestDigits",
      {{"a", 12345678901234567890u}, {"b", -9007199254740993}},
      R"({"a":12345678901234567000,"b":-9007199254740992})"},
-    {"OtherKinds", {{"t", true}, {"f", false}, {"n", nullptr}, {"l", {1, "x", nullptr}}},
+    {"OtherKinds",
+     {{"t", true}, {"f", false}, {"n", nullptr}, {"l", {1, "x", nullptr}}},
      R"({"f":false,"l":[1,"x",null],"n":null,"t":true})"},
-    {"NestedObjectsSorted", {{"z", {{"b", 1}, {"a", {{"d", 2}, {"c", 3}}}}}, {"Z", 0}},
+    {"NestedObjectsSorted",
+     {{"z", {{"b", 1}, {"a", {{"d", 2}, {"c", 3}}}}}, {"Z", 0}},
      R"({"Z":0,"z":{"a":{"c":3,"d":2},"b":1}})"},
-    {"ByteOrderOfNames", {{"b", 1}, {"B", 2}, {"\xc3\xa9", 3}, {"_", 4}},
+    {"ByteOrderOfNames",
+     {{"b", 1}, {"B", 2}, {"\xc3\xa9", 3}, {"_", 4}},
      "{\"B\":2,\"_\":4,\"b\":1,\"\xc3\xa9\":3}"},
 };
 

@@ -8,6 +8,9 @@
 
 #include <sys/ioctl.h>
 
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 namespace zepral {
@@ -63,7 +66,9 @@ struct scanCase {
     std::vector<std::string> expected; // entry names under dev
     std::string printed;
 };
-void PrintTo(const scanCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const scanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class scanTable : public ::testing::TestWithParam<scanCase> {};
 
@@ -88,16 +93,19 @@ const scanCase scanCases[] = {
          s.usbPort("ttyACM1", "0483", "a26a");
          s.usbPort("ttyACM0", "0483", "a26a");
      },
-     {"ttyACM0", "ttyACM1"}, ""},
+     {"ttyACM0", "ttyACM1"},
+     ""},
     {"ByteOrderNotNumericOrder",
      [](const fakeSystem& s) {
          s.usbPort("ttyACM2", "0483", "a26a");
          s.usbPort("ttyACM10", "0483", "A26A");
      },
-     {"ttyACM10", "ttyACM2"}, ""},
+     {"ttyACM10", "ttyACM2"},
+     ""},
     {"UsbSerialFoundTwoLevelsUp",
      [](const fakeSystem& s) { s.usbPort("ttyUSB0", "0483", "a26a", "usb-serial"); },
-     {"ttyUSB0"}, ""},
+     {"ttyUSB0"},
+     ""},
     {"OtherProductOrCaseMixNotOffered",
      [](const fakeSystem& s) {
          s.usbPort("ttyACM0", "0483", "a26b");
@@ -107,42 +115,50 @@ const scanCase scanCases[] = {
          s.usbPort("ttyACM4", "0483", " a26a");
          s.usbPort("ttyACM5", "0483", "A26A");
      },
-     {"ttyACM5"}, ""},
+     {"ttyACM5"},
+     ""},
     {"NoSerialFileIsFine",
      [](const fakeSystem& s) { s.usbPort("ttyACM0", "0483", "a26a", "usb", false); },
-     {"ttyACM0"}, ""},
+     {"ttyACM0"},
+     ""},
     {"NoCandidatesAtAll",
      [](const fakeSystem& s) {
          s.devEntry("tty0");
          s.devEntry("console");
          s.devEntry("ptmx");
      },
-     {}, "No serial ports found!\n"},
+     {},
+     "No serial ports found!\n"},
     {"OnlyOtherPortsPrintNothing",
      [](const fakeSystem& s) {
          s.platformPort("ttyAMA0");
          s.usbPort("ttyUSB3", "1a86", "7523", "usb-serial");
      },
-     {}, ""},
+     {},
+     ""},
     {"MatchAnywhereInTheName",
      [](const fakeSystem& s) {
          s.usbPort("ttyUSB1234", "0483", "a26a", "usb-serial");
          s.usbPort("myrfcomm7x", "0483", "a26a");
      },
-     {"myrfcomm7x", "ttyUSB1234"}, ""},
+     {"myrfcomm7x", "ttyUSB1234"},
+     ""},
     {"MatchingDirectorySkipped",
      [](const fakeSystem& s) { s.root.mkdir("dev/ttyACM0"); },
-     {}, "No serial ports found!\n"},
+     {},
+     "No serial ports found!\n"},
     {"CandidateWithoutSysfsEntryCountsButIsNotOffered",
      [](const fakeSystem& s) { s.devEntry("rfcomm0"); },
-     {}, ""},
+     {},
+     ""},
     {"SymlinkEntriesAreCandidates",
      [](const fakeSystem& s) {
          s.usbPort("ttyACM0", "0483", "a26a");
          s.root.symlink(s.dev("ttyACM0"), "dev/ttyACM9");
          s.root.symlink(s.root / "sys/devices/usb-ttyACM0/1-1:1.0", "sys/class/tty/ttyACM9/device");
      },
-     {"ttyACM0", "ttyACM9"}, ""},
+     {"ttyACM0", "ttyACM9"},
+     ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(PortScan, scanTable, ::testing::ValuesIn(scanCases),
@@ -174,9 +190,8 @@ TEST(PortScan, FileWithoutLineFeedGivesItsWholeContent) {
     EXPECT_EQ((*ports)[0].productId, "a26a");
 }
 
-const char* const stampedLine =
-    "^[0-9]{4}/[0-1][0-9]/[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
-    "Error while enumerating serial ports: ";
+const char* const stampedLine = "^[0-9]{4}/[0-1][0-9]/[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
+                                "Error while enumerating serial ports: ";
 
 TEST(PortScanDeathTest, EmptyIdentityFileEndsTheProcess) {
     fakeSystem sys;
@@ -202,6 +217,53 @@ TEST(PortScanDeathTest, MissingDeviceDirectoryEndsTheProcess) {
                 std::string(stampedLine) + "open " + (sys.root / "dev") +
                     ": No such file or directory\n$");
 }
+
+// Failures deeper in the description of a port, each with the cause in the stamped line.
+struct fatalCase {
+    const char* name;
+    // Damages the tree of one sensor port on ttyACM0; gives the expected cause.
+    std::function<std::string(const fakeSystem&)> damage;
+};
+void PrintTo(const fatalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class fatalTable : public ::testing::TestWithParam<fatalCase> {};
+
+TEST_P(fatalTable, EndsTheProcessWithTheCause) {
+    fakeSystem sys;
+    sys.usbPort("ttyACM0", "0483", "a26a");
+    const std::string cause = GetParam().damage(sys);
+    EXPECT_EXIT(scan(sys.roots()), ::testing::ExitedWithCode(1),
+                std::string(stampedLine) + cause + "\n$");
+}
+
+std::string realDir(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? resolved : path;
+}
+
+const fatalCase fatalCases[] = {
+    {"IdentityFileThatCannotBeOpened",
+     [](const fakeSystem& s) {
+         const std::string file = s.root / "sys/devices/usb-ttyACM0/idVendor";
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink(file, file); // a loop: ELOOP on open
+         return "open " + realDir(s.root / "sys/devices/usb-ttyACM0") +
+                "/idVendor: Too many levels of symbolic links";
+     }},
+    {"UnresolvableSubsystemLink",
+     [](const fakeSystem& s) {
+         const std::string device = s.root / "sys/devices/usb-ttyACM0/1-1:1.0";
+         std::filesystem::remove(device + "/subsystem");
+         std::filesystem::create_symlink(s.root / "sys/bus/gone", device + "/subsystem");
+         return "Can't determine real path of " + realDir(device) +
+                "/subsystem: No such file or directory";
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(PortScanDeathTest, fatalTable, ::testing::ValuesIn(fatalCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortScanDeathTest, HookRunsBeforeTheEnd) {
     fakeSystem sys;
@@ -230,7 +292,9 @@ TEST(PortScan, ProbeOfTtySKeepsLiveTerminalsAndLeavesThemAlone) {
     ::cfsetospeed(&before, B4800);
     before.c_lflag |= ICANON;
     ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &before), 0);
-    const int exclBefore = exclusiveState(pty.terminal());
+    // Another program holds the line: a probe that claimed and released it would free it.
+    ASSERT_EQ(::ioctl(pty.terminal(), TIOCEXCL), 0);
+    ASSERT_EQ(exclusiveState(pty.terminal()), 1);
 
     sys.root.symlink(pty.path(), "dev/ttyS0");
     sys.root.write("dev/ttyS1", "not a terminal");
@@ -244,7 +308,7 @@ TEST(PortScan, ProbeOfTtySKeepsLiveTerminalsAndLeavesThemAlone) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B4800));
-    EXPECT_EQ(exclusiveState(pty.terminal()), exclBefore);
+    EXPECT_EQ(exclusiveState(pty.terminal()), 1);
 }
 
 TEST(PortScan, ProbeLeavesNoDescriptorOpen) {

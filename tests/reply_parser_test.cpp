@@ -23,7 +23,9 @@ struct streamCase {
     std::vector<std::string> reads; // the bytes of each read, in turn
     std::vector<std::string> readings;
 };
-void PrintTo(const streamCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const streamCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class replyTable : public ::testing::TestWithParam<streamCase> {};
 
@@ -53,11 +55,17 @@ const streamCase streamCases[] = {
     {"SecondSignIsErr", {"~G+-12"}, {"Err"}},
     {"SignNotInFrontIsErr", {"~G12-4"}, {"Err"}},
     {"GAfterHeaderIsFirstCharacter", {"~GG123"}, {"Err"}},
-    {"ByteAbove7FIsErr", {"~G12\xb5"s "4"}, {"Err"}},
+    {"ByteAbove7FIsErr",
+     {"~G12\xb5"s
+      "4"},
+     {"Err"}},
     {"SplitAcrossReads", {"~G02", "35"}, {" 23.5 C"}},
     {"TwoFramesInOneRead", {"~G0235~G-012"}, {" 23.5 C", " -1.2 C"}},
     {"NulBetweenHeaderBytes", {"~\0G0235"s}, {" 23.5 C"}},
-    {"NulAmongDigits", {"~G02\0"s "35"}, {" 23.5 C"}},
+    {"NulAmongDigits",
+     {"~G02\0"s
+      "35"},
+     {" 23.5 C"}},
     {"RepeatedFrameStart", {"~~G0235"}, {" 23.5 C"}},
     {"BadHeaderIgnoresDigits", {"~X0235"}, {}},
     {"LowerCaseGIsNoHeader", {"~g0235"}, {}},
@@ -112,6 +120,8 @@ TEST(ShowTemp, TwelveLinesStampedWithLocalTime) {
     const std::time_t when = 1797253507;
     EXPECT_EQ(showTemp(" 23.5 C", when), "14.12.2026 13:05:07:  23.5 C" + std::string(11, '\n'));
     EXPECT_EQ(showTemp("Err", when), "14.12.2026 13:05:07: Err" + std::string(11, '\n'));
+    // Every single-digit field with its leading zero: 4 March 2027, 05:06:07 UTC.
+    EXPECT_EQ(showTemp("Err", 1804136767).substr(0, 19), "04.03.2027 05:06:07");
     ::setenv("TZ", "Europe/Berlin", 1);
     ::tzset();
     EXPECT_EQ(showTemp("Err", when).substr(0, 19), "14.12.2026 14:05:07");

@@ -1,5 +1,6 @@
 #include "serial_port.h"
 
+#include "support/kernel_termios.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -50,11 +51,50 @@ TEST(SerialPort, OpensTheLineForTheSensor) {
                              ICRNL | IUCLC | IXON | IXANY | IXOFF),
               0u);
     EXPECT_EQ(got.c_oflag & OPOST, 0u);
-    EXPECT_EQ(got.c_lflag & (ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT |
-                             ECHOKE | ISIG | IEXTEN),
+    EXPECT_EQ(got.c_lflag & (ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE |
+                             ISIG | IEXTEN),
               0u);
     EXPECT_EQ(got.c_cc[VMIN], 1);
     EXPECT_EQ(got.c_cc[VTIME], 0);
+}
+
+TEST(SerialPort, SetsBothSpeedsAndLeavesEveryOtherSettingAsItWas) {
+    using zepral::testing::kernelTermios;
+    ptyPair pty;
+    // Another program left the line at 4800 in, 9600 out.
+    ASSERT_TRUE(zepral::testing::setSplitSpeed(pty.terminal(), 4800, 9600));
+    kernelTermios before, after;
+    ASSERT_TRUE(zepral::testing::getKernelTermios(pty.terminal(), before));
+    ASSERT_EQ(before.ispeed, 4800u);
+    ASSERT_EQ(before.ospeed, 9600u);
+
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(zepral::testing::getKernelTermios(pty.terminal(), after));
+    EXPECT_EQ(after.ispeed, 115200u);
+    EXPECT_EQ(after.ospeed, 115200u);
+
+    // What the open changes, and nothing else.
+    const auto k = zepral::testing::kernelFlagValues();
+    const std::uint32_t cleared = PARENB | PARODD | CMSPAR | CSIZE | CSTOPB | CRTSCTS;
+    kernelTermios expected = before;
+    expected.cflag =
+        (before.cflag & ~(k.cbaud | k.cibaud | cleared)) | k.b115200 | CS8 | CREAD | CLOCAL;
+    expected.iflag &=
+        ~static_cast<std::uint32_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                    IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF);
+    expected.oflag &= ~static_cast<std::uint32_t>(OPOST);
+    expected.lflag &= ~static_cast<std::uint32_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL |
+                                                  ECHOPRT | ECHOKE | ISIG | IEXTEN);
+    expected.cc[k.vmin] = 1;
+    expected.cc[k.vtime] = 0;
+    EXPECT_EQ(after.cflag, expected.cflag) << std::oct << after.cflag << " " << expected.cflag;
+    EXPECT_EQ(after.iflag, expected.iflag) << std::oct << after.iflag << " " << expected.iflag;
+    EXPECT_EQ(after.oflag, expected.oflag) << std::oct << after.oflag << " " << expected.oflag;
+    EXPECT_EQ(after.lflag, expected.lflag) << std::oct << after.lflag << " " << expected.lflag;
+    EXPECT_EQ(after.line, expected.line);
+    for (std::size_t i = 0; i < sizeof after.cc; ++i)
+        EXPECT_EQ(after.cc[i], expected.cc[i]) << "c_cc[" << i << "]";
 }
 
 // Root ignores the exclusive claim, so the second open runs as an unprivileged child.
@@ -152,7 +192,9 @@ struct failedOpen {
                               std::shared_ptr<serialPort>&)>
         prepare;
 };
-void PrintTo(const failedOpen& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const failedOpen& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class failedOpenTable : public ::testing::TestWithParam<failedOpen> {};
 

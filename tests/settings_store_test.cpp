@@ -25,7 +25,7 @@ using zepral::testing::tempDir;
 const std::string appId = "org.zepral6n.test";
 
 mode_t modeOf(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -103,10 +103,12 @@ std::string nested(int depth) {
 struct readCase {
     const char* name;
     std::string content;
-    std::string port;         // what "Port" then reads
-    std::string writtenBack;  // the file after the read's write-back
+    std::string port;        // what "Port" then reads
+    std::string writtenBack; // the file after the read's write-back
 };
-void PrintTo(const readCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const readCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class readTable : public settingsFixture, public ::testing::WithParamInterface<readCase> {};
 
@@ -138,7 +140,9 @@ struct damagedCase {
     const char* name;
     std::string content;
 };
-void PrintTo(const damagedCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const damagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class damagedTable : public settingsFixture, public ::testing::WithParamInterface<damagedCase> {};
 
@@ -185,7 +189,8 @@ TEST_F(settingsFixture, OutsideEditIsPickedUpAndOwnWritesAreNot) {
     ASSERT_TRUE(eventually([&] { return store.text("Theme") == "Dark"; }));
     // The removed member stays and the write-back puts it into the file again.
     ASSERT_TRUE(eventually([&] {
-        return readFile(file()) == "{\"Extra\":\"kept\",\"Port\":\"/dev/ttyACM0\",\"Theme\":\"Dark\"}\n";
+        return readFile(file()) ==
+               "{\"Extra\":\"kept\",\"Port\":\"/dev/ttyACM0\",\"Theme\":\"Dark\"}\n";
     }));
     store.flush();
     settle();

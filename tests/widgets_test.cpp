@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 namespace zepral {
@@ -55,7 +56,8 @@ void clickOption(portList& combo, const std::string& option) {
     QListWidget* list = combo.popupList();
     auto items = list->findItems(QString::fromStdString(option), Qt::MatchExactly);
     ASSERT_EQ(items.size(), 1) << option;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(items[0]).center());
 }
 
 TEST(Toolkit, UserPreferencesHaveNoSay) {
@@ -163,6 +165,44 @@ TEST(TextGrid, ReplacedFromAnotherThreadTheNewestWins) {
     EXPECT_EQ(grid.rows().size(), 12);
 }
 
+TEST(TextGrid, QuickPairsFromAnotherThreadNeverBlankTheDisplay) {
+    textGrid grid;
+    grid.replaceText(std::string(11, '\n')); // as start-up leaves it
+    const auto text = [](int i) { return "reading " + std::to_string(i) + std::string(11, '\n'); };
+    constexpr int pairs = 20000;
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        for (int i = 0; i < pairs; ++i) {
+            grid.replaceText(text(2 * i));
+            grid.replaceText(text(2 * i + 1));
+            written.store(i + 1);
+            // A breath between pairs, so that the GUI thread gets to take them as they
+            // come rather than after the writer has run ahead.
+            std::this_thread::sleep_for(std::chrono::microseconds(10));
+        }
+    });
+    // The GUI thread takes the texts while they keep coming, a batch of events at a time.
+    int batches = 0, taken = 0;
+    QString shown;
+    while (written.load() < pairs) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        ++batches;
+        const QStringList& rows = grid.rows();
+        ASSERT_EQ(rows.size(), 12) << "after batch " << batches << " the display holds \""
+                                   << rows.join('\n').toStdString() << '"';
+        ASSERT_TRUE(rows[0].isEmpty() || rows[0].startsWith("reading ")) << rows[0].toStdString();
+        if (rows[0] != shown) {
+            shown = rows[0];
+            ++taken;
+        }
+    }
+    writer.join();
+    ASSERT_TRUE(eventuallyGui([&] { return grid.rows().value(0) == "reading 39999"; }));
+    EXPECT_EQ(grid.rows().size(), 12);
+    EXPECT_GT(taken, 1) << "the GUI thread never took a text while they came";
+}
+
 struct comboCase {
     const char* name;
     std::vector<std::string> options;
@@ -170,14 +210,17 @@ struct comboCase {
     std::vector<std::string> calls; // the change handler's arguments, in order
     std::string shown;
 };
-void PrintTo(const comboCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const comboCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class comboTable : public ::testing::TestWithParam<comboCase> {};
 
 TEST_P(comboTable, ChoosesAsTheUserDoes) {
     QWidget top;
     std::vector<std::string> calls;
-    auto* combo = new portList(GetParam().options, [&](const std::string& item) { calls.push_back(item); });
+    auto* combo =
+        new portList(GetParam().options, [&](const std::string& item) { calls.push_back(item); });
     auto* other = new QPushButton("other");
     auto* row = new QHBoxLayout(&top);
     row->addWidget(combo);
@@ -194,15 +237,21 @@ TEST_P(comboTable, ChoosesAsTheUserDoes) {
 const std::vector<std::string> twoPorts{"/dev/ttyACM0", "/dev/ttyACM1"};
 
 const comboCase comboCases[] = {
-    {"TapAChoice", twoPorts, [](portList& c) { clickOption(c, "/dev/ttyACM1"); },
-     {"/dev/ttyACM1"}, "/dev/ttyACM1"},
-    {"RepeatedChoiceCallsAgain", twoPorts,
+    {"TapAChoice",
+     twoPorts,
+     [](portList& c) { clickOption(c, "/dev/ttyACM1"); },
+     {"/dev/ttyACM1"},
+     "/dev/ttyACM1"},
+    {"RepeatedChoiceCallsAgain",
+     twoPorts,
      [](portList& c) {
          clickOption(c, "/dev/ttyACM0");
          clickOption(c, "/dev/ttyACM0");
      },
-     {"/dev/ttyACM0", "/dev/ttyACM0"}, "/dev/ttyACM0"},
-    {"TapOutsideChangesNothing", twoPorts,
+     {"/dev/ttyACM0", "/dev/ttyACM0"},
+     "/dev/ttyACM0"},
+    {"TapOutsideChangesNothing",
+     twoPorts,
      [](portList& c) {
          c.showPopup();
          ASSERT_TRUE(c.popupVisible());
@@ -211,25 +260,34 @@ const comboCase comboCases[] = {
          clickInWindow(other);
          EXPECT_EQ(clicked.count(), 0); // the closing tap reaches nothing below
      },
-     {}, "(Select one)"},
-    {"EmptyListOpensEmpty", {},
+     {},
+     "(Select one)"},
+    {"EmptyListOpensEmpty",
+     {},
      [](portList& c) {
          QTest::mouseClick(&c, Qt::LeftButton);
          ASSERT_TRUE(c.popupVisible());
          EXPECT_EQ(c.popupList()->count(), 0);
          clickInWindow(c.parentWidget()->findChild<QPushButton*>());
      },
-     {}, "(Select one)"},
-    {"RightAndLeftWrap", twoPorts,
+     {},
+     "(Select one)"},
+    {"RightAndLeftWrap",
+     twoPorts,
      [](portList& c) {
          c.setFocus();
          for (auto key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left})
              QTest::keyClick(&c, key);
      },
-     {"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM0", "/dev/ttyACM1"}, "/dev/ttyACM1"},
-    {"LeftWithNothingChosenTakesTheLast", twoPorts,
-     [](portList& c) { QTest::keyClick(&c, Qt::Key_Left); }, {"/dev/ttyACM1"}, "/dev/ttyACM1"},
-    {"SpaceUpDownOpenThePopup", twoPorts,
+     {"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM0", "/dev/ttyACM1"},
+     "/dev/ttyACM1"},
+    {"LeftWithNothingChosenTakesTheLast",
+     twoPorts,
+     [](portList& c) { QTest::keyClick(&c, Qt::Key_Left); },
+     {"/dev/ttyACM1"},
+     "/dev/ttyACM1"},
+    {"SpaceUpDownOpenThePopup",
+     twoPorts,
      [](portList& c) {
          for (auto key : {Qt::Key_Space, Qt::Key_Up, Qt::Key_Down}) {
              QTest::keyClick(&c, key);
@@ -238,8 +296,10 @@ const comboCase comboCases[] = {
              EXPECT_FALSE(c.popupVisible());
          }
      },
-     {}, "(Select one)"},
-    {"RescanKeepsTheChosenTextShown", twoPorts,
+     {},
+     "(Select one)"},
+    {"RescanKeepsTheChosenTextShown",
+     twoPorts,
      [](portList& c) {
          clickOption(c, "/dev/ttyACM1");
          c.setOptions({"/dev/ttyACM5"});
@@ -248,11 +308,18 @@ const comboCase comboCases[] = {
          EXPECT_EQ(c.popupList()->item(0)->text(), "/dev/ttyACM5");
          clickInWindow(c.parentWidget()->findChild<QPushButton*>());
      },
-     {"/dev/ttyACM1"}, "/dev/ttyACM1"},
-    {"EmptyPlaceholderShowsSelectOne", twoPorts, [](portList& c) { c.setPlaceholder(""); }, {},
+     {"/dev/ttyACM1"},
+     "/dev/ttyACM1"},
+    {"EmptyPlaceholderShowsSelectOne",
+     twoPorts,
+     [](portList& c) { c.setPlaceholder(""); },
+     {},
      "(Select one)"},
-    {"PlaceholderShownWhileNothingChosen", twoPorts,
-     [](portList& c) { c.setPlaceholder("/dev/ttyACM9"); }, {}, "/dev/ttyACM9"},
+    {"PlaceholderShownWhileNothingChosen",
+     twoPorts,
+     [](portList& c) { c.setPlaceholder("/dev/ttyACM9"); },
+     {},
+     "/dev/ttyACM9"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Combo, comboTable, ::testing::ValuesIn(comboCases),
@@ -285,6 +352,27 @@ TEST_F(windowFixture, ChoosingAPortChangesPortNameOnly) {
     EXPECT_EQ(app->text("Port"), "");
 }
 
+TEST_F(windowFixture, RescanWhileConnectedLeavesTheConnectionAlone) {
+    ptyPair pty;
+    ports = {pty.path()};
+    build();
+    show();
+    choose(pty.path());
+    w.btnConnect->click();
+    ASSERT_TRUE(state.connected.load());
+    const auto port = state.ser.load();
+    ports = {"/dev/ttyACM7"}; // the open port is no longer listed
+    w.btnScan->click();
+    EXPECT_EQ(w.combo->options(), ports);
+    EXPECT_TRUE(state.connected.load());
+    EXPECT_EQ(state.ser.load(), port);
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_EQ(title(), "Monitor ZEPRAL-6N (connected)");
+    EXPECT_EQ(state.portName, pty.path());
+    EXPECT_EQ(w.combo->shownText().toStdString(), pty.path());
+    EXPECT_EQ(w.btnConnect->shownIcon(), iconKind::cancel);
+}
+
 TEST_F(windowFixture, RescanReplacesTheOptionsOnly) {
     ports = twoPorts;
     build();
@@ -310,7 +398,9 @@ struct toggleCase {
     const char* name;
     std::vector<toggleStep> steps;
 };
-void PrintTo(const toggleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const toggleCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class toggleTable : public windowFixture, public ::testing::WithParamInterface<toggleCase> {};
 
@@ -417,11 +507,34 @@ TEST_F(windowFixture, MissingRememberedPortPutsTheDialogOverTheFirstShow) {
     EXPECT_EQ(w.combo->shownText(), "(Select one)");
 }
 
+TEST_F(windowFixture, RememberedPortPluggedInLaterConnectsWithoutAChoice) {
+    const std::string remembered = home / "ttyACM0";
+    build(remembered); // not there yet: the dialog
+    show();
+    informationPanel* dialog = w.myWindow->informationDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(eventuallyGui([&] { return dialog->isVisible(); }));
+    clickInWindow(dialog->okButton());
+    ASSERT_FALSE(dialog->isVisible());
+
+    ptyPair pty; // the sensor is plugged in, at the remembered name
+    std::filesystem::create_symlink(pty.path(), remembered);
+    EXPECT_EQ(w.combo->chosen(), "");
+    clickInWindow(w.btnConnect);
+    EXPECT_TRUE(state.connected.load());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(title(), "Monitor ZEPRAL-6N (connected)");
+    EXPECT_EQ(w.combo->shownText().toStdString(), remembered);
+    EXPECT_EQ(app->text("Port"), remembered);
+}
+
 TEST(MenuButton, CornerStaysInsideTheWindow) {
     const QSize window(300, 200), menu(100, 60);
     struct row {
         QPoint tap, corner;
-    } rows[] = {{{10, 10}, {10, 10}},  {{250, 10}, {200, 10}}, {{10, 180}, {10, 140}},
+    } rows[] = {{{10, 10}, {10, 10}},
+                {{250, 10}, {200, 10}},
+                {{10, 180}, {10, 140}},
                 {{290, 190}, {200, 140}}};
     for (const auto& r : rows)
         EXPECT_EQ(contextMenuButton::menuCorner(r.tap, menu, window), r.corner) << r.tap.x();
@@ -444,7 +557,25 @@ TEST_F(windowFixture, MenuOpensAtTheTapWithBothItems) {
         EXPECT_TRUE(a->shortcut().isEmpty());
         EXPECT_FALSE(a->isSeparator());
     }
-    EXPECT_FALSE(w.menuBtn->isDown()); // no tap highlight
+    w.actionMenu->hide();
+}
+
+TEST_F(windowFixture, MenuButtonShowsNoTapHighlightWhilePressed) {
+    build();
+    show();
+    QWindow* window = w.myWindow->windowHandle();
+    const QPoint centre = w.menuBtn->mapTo(w.myWindow, w.menuBtn->rect().center());
+    QTest::mouseMove(window, centre);
+    ASSERT_TRUE(eventuallyGui([&] { return w.menuBtn->underMouse(); }));
+    const QImage hovered = w.menuBtn->grab().toImage();
+    QTest::mousePress(window, Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
+    // Between press and release: not down, and drawn as it was before the press.
+    EXPECT_FALSE(w.menuBtn->isDown());
+    EXPECT_EQ(w.menuBtn->grab().toImage(), hovered);
+    EXPECT_FALSE(w.actionMenu->isVisible()); // the tap is the release
+    QTest::mouseRelease(window, Qt::LeftButton, {}, centre);
+    EXPECT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
     w.actionMenu->hide();
 }
 
@@ -488,7 +619,8 @@ TEST_F(windowFixture, ThemeItemSwitchesTheOpenWindowAndStoresTheChoice) {
         bool found = false;
         for (int y = 0; y < img.height() && !found; ++y)
             for (int x = 0; x < img.width() && !found; ++x)
-                found = img.pixelColor(x, y).alpha() == 255 && img.pixelColor(x, y).rgb() == fg.rgb();
+                found =
+                    img.pixelColor(x, y).alpha() == 255 && img.pixelColor(x, y).rgb() == fg.rgb();
         EXPECT_TRUE(found);
     }
     app->settings().flush();
@@ -501,9 +633,9 @@ TEST_F(windowFixture, ToggleDecidesByTheStoredValue) {
         std::string stored; // "Theme" before the toggle
         themeKind applied;
         std::string after;
-    } rows[] = {{"", themeKind::dark, "Dark"},       {"Dark", themeKind::light, "Light"},
-                {"dark", themeKind::dark, "Dark"},   {"Dark ", themeKind::dark, "Dark"},
-                {"DARK", themeKind::dark, "Dark"},   {"Light", themeKind::dark, "Dark"}};
+    } rows[] = {{"", themeKind::dark, "Dark"},     {"Dark", themeKind::light, "Light"},
+                {"dark", themeKind::dark, "Dark"}, {"Dark ", themeKind::dark, "Dark"},
+                {"DARK", themeKind::dark, "Dark"}, {"Light", themeKind::dark, "Dark"}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.stored);
         app->storeText("Theme", r.stored);
@@ -514,9 +646,12 @@ TEST_F(windowFixture, ToggleDecidesByTheStoredValue) {
 }
 
 TEST_F(windowFixture, StartupThemeIsDarkOnlyForExactlyDark) {
-    for (const auto& [stored, expected] : std::vector<std::pair<std::string, themeKind>>{
-             {"Dark", themeKind::dark}, {"dark", themeKind::light}, {" Dark", themeKind::light},
-             {"", themeKind::light}, {"Light", themeKind::light}}) {
+    for (const auto& [stored, expected] :
+         std::vector<std::pair<std::string, themeKind>>{{"Dark", themeKind::dark},
+                                                        {"dark", themeKind::light},
+                                                        {" Dark", themeKind::light},
+                                                        {"", themeKind::light},
+                                                        {"Light", themeKind::light}}) {
         SCOPED_TRACE(stored);
         monitorApp probe("org.zepral6n.test", home / ("theme-" + stored + ".json"));
         probe.storeText("Theme", stored);
@@ -532,10 +667,11 @@ TEST_F(windowFixture, StartupThemeIsDarkOnlyForExactlyDark) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // The offscreen platform complains about every window feature it lacks.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-        if (!msg.startsWith("This plugin does not support"))
-            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, msg)));
-    });
+    qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+            if (!msg.startsWith("This plugin does not support"))
+                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, msg)));
+        });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // What a user's environment might say; the program's set-up must overrule it all.
     qputenv("QT_STYLE_OVERRIDE", "Windows");
