@@ -42,3 +42,15 @@ icon: build
 
 clean:
 	rm -rf build
+
+# Installs the default build under PREFIX, and under DESTDIR when one is given:
+# `sudo make install`, or `make install DESTDIR=/tmp/stage PREFIX=/usr`.
+PREFIX ?= /usr/local
+.PHONY: install package
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)" --strip
+
+# build/package/zepral6n_<version>_amd64.deb, packed by cpack from the default build;
+# install it with `sudo apt install ./build/package/zepral6n_*.deb`.
+package: build
+	cpack --config build/default/CPackConfig.cmake -B build/package

@@ -28,6 +28,9 @@ QApplication* createToolkitApplication() {
     static char name[] = "zepral6n";
     static char* argv[] = {name, nullptr};
     auto* app = new QApplication(argc, argv);
+    // Docks and Wayland compositors pair the window with org.zepral6n.monitor.desktop,
+    // its name and icon, through this identifier.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
     // After construction, so that QT_STYLE_OVERRIDE has no say.
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     return app;

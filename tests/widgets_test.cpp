@@ -69,6 +69,12 @@ TEST(Toolkit, UserPreferencesHaveNoSay) {
     EXPECT_TRUE(QCoreApplication::arguments().size() == 1);
 }
 
+TEST(Toolkit, WindowNamesItsDesktopEntry) {
+    // Wayland compositors and docks pair the window with org.zepral6n.monitor.desktop
+    // by this name; X11's WM_CLASS is checked against the entry by the package test.
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "org.zepral6n.monitor");
+}
+
 // The whole window as start-up builds it, on a temporary HOME.
 class windowFixture : public ::testing::Test {
   protected:

@@ -11,6 +11,8 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   tesseract-ocr tesseract-ocr-eng
   util-linux procps tzdata
+  python3
+  dpkg-dev file lintian desktop-file-utils appstream groff man-db
 )
 
 missing=()
