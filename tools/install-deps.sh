@@ -11,6 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   tesseract-ocr tesseract-ocr-eng
   util-linux procps tzdata
+  python3 python3-prometheus-client groff-base man-db
 )
 
 missing=()
