@@ -10,12 +10,13 @@ namespace zepral {
 
 struct failure {
     std::string text;
+    int code = 0; // the errno value behind it, when there is one
 };
 
 template <class T> class outcome {
   public:
     outcome(T value) : value_(std::move(value)) {}
-    outcome(failure f) : error_(std::move(f.text)) {}
+    outcome(failure f) : error_(std::move(f.text)), code_(f.code) {}
 
     bool ok() const { return value_.has_value(); }
     explicit operator bool() const { return ok(); }
@@ -24,10 +25,12 @@ template <class T> class outcome {
     T& operator*() { return *value_; }
     T* operator->() { return &*value_; }
     const std::string& error() const { return error_; }
+    int errorCode() const { return code_; }
 
   private:
     std::optional<T> value_;
     std::string error_;
+    int code_ = 0;
 };
 
 // The operating system's wording for an errno value.

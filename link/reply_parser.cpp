@@ -23,14 +23,20 @@ std::optional<int> tenths(std::string_view s) {
 
 } // namespace
 
-std::string readingText(std::string_view four) {
+std::optional<float> replyCelsius(std::string_view four) {
     auto value = tenths(four);
     if (!value)
-        return "Err";
+        return std::nullopt;
     // The sensor's own arithmetic: single precision, divided by ten.
-    float celsius = static_cast<float>(*value) / 10.0f;
+    return static_cast<float>(*value) / 10.0f;
+}
+
+std::string readingText(std::string_view four) {
+    auto celsius = replyCelsius(four);
+    if (!celsius)
+        return "Err";
     char text[16];
-    std::snprintf(text, sizeof text, "%5.1f C", static_cast<double>(celsius));
+    std::snprintf(text, sizeof text, "%5.1f C", static_cast<double>(*celsius));
     return text;
 }
 

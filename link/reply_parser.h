@@ -10,6 +10,10 @@
 
 namespace zepral {
 
+// The temperature that a reply's four characters carry, in the sensor's own single
+// precision; none when they are not exactly four digits or a sign and three digits.
+std::optional<float> replyCelsius(std::string_view four);
+
 // The four characters of a reply as "%5.1f C" (always seven characters), or "Err".
 std::string readingText(std::string_view four);
 
@@ -22,6 +26,8 @@ class replyParser {
   public:
     // Feeds one byte; gives the Reading text when it completes a reply.
     std::optional<std::string> feed(std::uint8_t byte);
+    // The four characters of the reply that feed completed last.
+    std::string_view lastReply() const { return {temp_.data(), temp_.size()}; }
 
   private:
     int pstate_ = 0; // 0 waiting for ~, 1 after ~, 2 collecting four characters

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 
@@ -50,6 +51,13 @@ bool setRaw(int fd) {
     t.c_cc[VTIME] = 0;
     t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// Milliseconds until deadline for poll, rounded up so that a wait never ends early.
+int pollTimeout(std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, 24 * 3600 * 1000));
 }
 
 } // namespace
@@ -117,17 +125,29 @@ std::string serialPort::close() {
     return error;
 }
 
-ioResult serialPort::read(std::span<std::uint8_t> buffer) {
+ioResult serialPort::read(std::span<std::uint8_t> buffer) { return readWaiting(buffer, nullptr); }
+
+ioResult serialPort::read(std::span<std::uint8_t> buffer,
+                          std::chrono::steady_clock::time_point deadline) {
+    return readWaiting(buffer, &deadline);
+}
+
+ioResult serialPort::readWaiting(std::span<std::uint8_t> buffer,
+                                 const std::chrono::steady_clock::time_point* deadline) {
     std::shared_lock lock(closeLock_);
     if (!open_.load(std::memory_order_acquire))
         return {0, closedError};
     for (;;) {
         pollfd fds[2] = {{fd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-        int rc = ::poll(fds, 2, -1);
+        int rc = ::poll(fds, 2, deadline ? pollTimeout(*deadline) : -1);
         if (rc < 0 && errno == EINTR)
-            continue; // restartable
+            continue; // restartable; the time left is worked out afresh
         if (rc < 0)
             return {0, errno};
+        if (rc == 0 && std::chrono::steady_clock::now() >= *deadline)
+            return {0, ETIMEDOUT};
+        if (rc == 0)
+            continue; // woke before a deadline further away than one wait can reach
         if (fds[1].revents != 0)
             return {0, wokenError};
         ssize_t n = ::read(fd_, buffer.data(), buffer.size());
@@ -137,6 +157,15 @@ ioResult serialPort::read(std::span<std::uint8_t> buffer) {
             return {0, errno};
         return {static_cast<std::size_t>(n), 0};
     }
+}
+
+ioResult serialPort::discardInput() {
+    std::shared_lock lock(closeLock_);
+    if (!open_.load(std::memory_order_acquire))
+        return {0, closedError};
+    if (::tcflush(fd_, TCIFLUSH) != 0)
+        return {0, errno};
+    return {};
 }
 
 ioResult serialPort::write(std::span<const std::uint8_t> bytes) {

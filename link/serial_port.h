@@ -4,6 +4,7 @@
 #include "outcome.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <shared_mutex>
@@ -31,6 +32,10 @@ class serialPort {
     // buffer's size). Another thread's close() makes a waiting read return at once
     // with an error; a read of a closed port fails at once.
     ioResult read(std::span<std::uint8_t> buffer);
+    // The same, but a wait that reaches deadline returns no data and ETIMEDOUT.
+    ioResult read(std::span<std::uint8_t> buffer, std::chrono::steady_clock::time_point deadline);
+    // Drops what has arrived and not been read yet.
+    ioResult discardInput();
     // One write of all the bytes; a closed port writes nothing and fails.
     ioResult write(std::span<const std::uint8_t> bytes);
     // The first call closes; later calls do nothing. Returns the failure text, if any.
@@ -39,6 +44,8 @@ class serialPort {
 
   private:
     serialPort() = default;
+    ioResult readWaiting(std::span<std::uint8_t> buffer,
+                         const std::chrono::steady_clock::time_point* deadline);
 
     int fd_ = -1;
     int wakeRead_ = -1;

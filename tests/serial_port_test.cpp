@@ -265,5 +265,57 @@ TEST(SerialPort, ClosingWhileReadsComeAndGoIsClean) {
     }
 }
 
+TEST(SerialPort, ReadWithADeadlineGivesUpThenAndNotBefore) {
+    ptyPair pty;
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    std::array<std::uint8_t, 16> rx;
+    const auto started = std::chrono::steady_clock::now();
+    auto got = port->read(rx, started + 200ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
+    EXPECT_EQ(got.error, ETIMEDOUT);
+    EXPECT_EQ(got.count, 0u);
+    // What arrives before the deadline is returned as by the read without one.
+    pty.send("~G0235");
+    got = port->read(rx, std::chrono::steady_clock::now() + 5s);
+    ASSERT_TRUE(got.ok()) << got.text();
+    EXPECT_EQ(std::string(rx.begin(), rx.begin() + got.count), "~G0235");
+}
+
+TEST(SerialPort, CloseWakesAReadWithADeadline) {
+    ptyPair pty;
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    auto reader = std::async(std::launch::async, [&] {
+        std::array<std::uint8_t, 16> rx;
+        return port->read(rx, std::chrono::steady_clock::now() + 60s);
+    });
+    ASSERT_EQ(reader.wait_for(100ms), std::future_status::timeout);
+    port->close();
+    ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
+    auto result = reader.get();
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error, ETIMEDOUT);
+}
+
+TEST(SerialPort, DiscardInputDropsWhatWasNotReadYet) {
+    ptyPair pty;
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    pty.send("~G0111");
+    ASSERT_TRUE(eventually([&] {
+        int waiting = 0;
+        return ::ioctl(pty.terminal(), FIONREAD, &waiting) == 0 && waiting == 6;
+    }));
+    EXPECT_TRUE(port->discardInput().ok());
+    pty.send("~G0235");
+    std::array<std::uint8_t, 16> rx;
+    auto got = port->read(rx, std::chrono::steady_clock::now() + 5s);
+    ASSERT_TRUE(got.ok()) << got.text();
+    EXPECT_EQ(std::string(rx.begin(), rx.begin() + got.count), "~G0235");
+    port->close();
+    EXPECT_FALSE(port->discardInput().ok());
+}
+
 } // namespace
 } // namespace zepral

@@ -11,7 +11,7 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   tesseract-ocr tesseract-ocr-eng
   util-linux procps tzdata
-  python3
+  python3 python3-prometheus-client
   dpkg-dev file lintian desktop-file-utils appstream groff man-db
 )
 

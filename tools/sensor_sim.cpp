@@ -1,6 +1,6 @@
 // A simulated sensor on a pseudo-terminal, for trying the monitor without the device.
 //
-//   sensor-sim [--value T[,T...]] [--stream MS] [--damage] [--link PATH] [--log FILE]
+//   sensor-sim [--value T[,T...]] [--stream MS] [--damage] [--silent] [--link PATH] [--log FILE]
 //
 // Prints the path of the terminal side first; point the monitor at it (or at --link).
 // Answers every request ~G with ~G and the next value of the list, in tenths of a
@@ -11,7 +11,9 @@
 //   send TEXT        send TEXT as it is (\xHH escapes allowed)
 //   stream MS        send a reply every MS ms without a request (0 stops)
 //   damage on|off    surround replies with junk, NUL bytes and split writes
+//   silent on|off    receive requests but answer none
 //   unplug           fail from now on as a pulled device does
+//   sync TEXT        print "sync TEXT": every command before it has taken effect
 //   quit
 #include <fcntl.h>
 #include <poll.h>
@@ -41,6 +43,7 @@ struct simulator {
     std::size_t next = 0;
     int streamMs = 0;
     bool damage = false;
+    bool silent = false;
     bool unplugged = false;
     std::ofstream log;
     std::string lastLine;
@@ -104,7 +107,7 @@ struct simulator {
             log << hex << '\n' << std::flush;
         // Requests are ~G; answer each one seen.
         for (ssize_t i = 0; i + 1 < n; ++i)
-            if (data[i] == 0x7E && data[i + 1] == 0x47)
+            if (data[i] == 0x7E && data[i + 1] == 0x47 && !silent)
                 reply();
     }
 
@@ -174,8 +177,12 @@ struct simulator {
             nextStream = clock_type::now();
         } else if (verb == "damage")
             damage = arg == "on";
+        else if (verb == "silent")
+            silent = arg == "on";
         else if (verb == "unplug")
             unplug();
+        else if (verb == "sync")
+            std::printf("sync %s\n", arg.c_str());
         else if (verb == "quit")
             return false;
         else
@@ -199,13 +206,15 @@ int main(int argc, char** argv) {
             sim.streamMs = std::atoi(value().c_str());
         else if (a == "--damage")
             sim.damage = true;
+        else if (a == "--silent")
+            sim.silent = true;
         else if (a == "--link")
             linkPath = value();
         else if (a == "--log")
             sim.log.open(value());
         else {
             std::fprintf(stderr, "usage: sensor-sim [--value T,...] [--stream MS] [--damage] "
-                                 "[--link PATH] [--log FILE]\n");
+                                 "[--silent] [--link PATH] [--log FILE]\n");
             return 2;
         }
     }

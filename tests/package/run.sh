@@ -44,4 +44,10 @@ class=$(xprop -id "$WID" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^
 shot packaged >/dev/null
 close_monitor || fail "exit status $? after the close request"
 note "WM_CLASS class $class"
+
+# The command-line reader runs from the package as well.
+version=$(unshare -m --propagation private -- sh -c 'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" && exec "$3" --version' \
+  _ "$BUILD" "$SRC" "$ROOT/usr/bin/zepral6n-read") || fail "the packaged zepral6n-read --version failed"
+grep -qF "$(dpkg-deb -f "$DEB" Version)" <<<"$version" || fail "zepral6n-read --version says \"$version\""
+note "$version"
 echo PASS

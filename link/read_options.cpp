@@ -1,0 +1,155 @@
+#include "read_options.h"
+
+#include <optional>
+#include <string_view>
+
+namespace zepral {
+namespace {
+
+using std::chrono::microseconds;
+
+// Whole seconds with an optional fraction ("0.2", ".5", "15", "1.25"); no sign, no exponent,
+// nothing that a locale could read differently. Digits past microseconds are dropped.
+std::optional<microseconds> decimalSeconds(std::string_view text) {
+    auto point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    std::string_view fraction = point == std::string_view::npos ? "" : text.substr(point + 1);
+    if (whole.size() > 9 || (point != std::string_view::npos ? fraction.empty() : whole.empty()))
+        return std::nullopt;
+    std::int64_t us = 0;
+    for (char c : whole) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        us = us * 10 + (c - '0');
+    }
+    us *= 1'000'000;
+    std::int64_t scale = 100'000;
+    for (char c : fraction) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        us += (c - '0') * scale;
+        scale /= 10;
+    }
+    return microseconds(us);
+}
+
+std::optional<std::uint64_t> wholeNumber(std::string_view text) {
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return n;
+}
+
+std::optional<readFormat> formatNamed(std::string_view name) {
+    if (name == "text")
+        return readFormat::text;
+    if (name == "value")
+        return readFormat::value;
+    if (name == "csv")
+        return readFormat::csv;
+    if (name == "json")
+        return readFormat::json;
+    if (name == "prometheus")
+        return readFormat::prometheus;
+    return std::nullopt;
+}
+
+failure badValue(const std::string& option, const std::string& value, const char* wanted) {
+    return {option + " " + wanted + ", not \"" + value + "\""};
+}
+
+} // namespace
+
+outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
+    readOptions o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> attached;
+        if (auto eq = option.find('='); option.rfind("--", 0) == 0 && eq != std::string::npos) {
+            attached = option.substr(eq + 1);
+            option.resize(eq);
+        }
+        if (option == "--help" || option == "--version") {
+            if (attached)
+                return failure{option + " takes no value"};
+            (option == "--help" ? o.help : o.version) = true;
+            continue;
+        }
+        const bool takesValue = option == "--port" || option == "--count" ||
+                                option == "--interval" || option == "--timeout" ||
+                                option == "--format" || option == "--output";
+        if (!takesValue) {
+            if (option.rfind("-", 0) == 0)
+                return failure{"unknown option \"" + args[i] + "\""};
+            return failure{"unexpected argument \"" + args[i] + "\""};
+        }
+        if (!attached && i + 1 == args.size())
+            return failure{option + " needs a value"};
+        const std::string value = attached ? *attached : args[++i];
+
+        if (option == "--port") {
+            if (value.empty())
+                return failure{"--port needs a device path"};
+            o.port = value;
+        } else if (option == "--count") {
+            auto n = wholeNumber(value);
+            if (!n)
+                return badValue(option, value, "needs a whole number, 0 or more");
+            o.count = *n;
+        } else if (option == "--interval") {
+            auto s = decimalSeconds(value);
+            if (!s || *s < microseconds(100'000))
+                return badValue(option, value, "needs a number of seconds, at least 0.1");
+            o.interval = *s;
+        } else if (option == "--timeout") {
+            auto s = decimalSeconds(value);
+            if (!s || *s < microseconds(1000) || *s > std::chrono::hours(1))
+                return badValue(option, value, "needs a number of seconds from 0.001 to 3600");
+            o.timeout = *s;
+        } else if (option == "--format") {
+            auto f = formatNamed(value);
+            if (!f)
+                return badValue(option, value, "is one of text, value, csv, json, prometheus");
+            o.format = *f;
+        } else {
+            if (value.empty())
+                return failure{"--output needs a file name"};
+            o.output = value;
+        }
+    }
+    return o;
+}
+
+std::string readUsage() {
+    return std::string("Usage: ") + readProgram +
+           " [--port PATH] [--count N] [--interval SECONDS] [--timeout SECONDS]"
+           " [--format text|value|csv|json|prometheus] [--output FILE]";
+}
+
+std::string readHelp() {
+    return readUsage() + "\n"
+                         "Reads the temperature from a ZEPRAL-6N sensor.\n"
+                         "\n"
+                         "  --port PATH         the sensor's port (default: the one sensor found)\n"
+                         "  --count N           N readings, 0 for until stopped (default 1)\n"
+                         "  --interval SECONDS  one reading every SECONDS, at least 0.1 "
+                         "(default 1)\n"
+                         "  --timeout SECONDS   how long to wait for a reply (default 2)\n"
+                         "  --format FORMAT     text (default), value, csv, json or prometheus\n"
+                         "  --output FILE       replace FILE atomically at every reading "
+                         "(prometheus),\n"
+                         "                      or append to it (the other formats)\n"
+                         "  --help, --version\n"
+                         "\n"
+                         "Exit status: 0 every reading succeeded, 1 usage error, 2 no port could "
+                         "be used,\n"
+                         "3 no reply in time, 4 a reply that is not a reading, 5 FILE could not "
+                         "be written.\n";
+}
+
+} // namespace zepral

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of zepral6n-read.
+#include "outcome.h"
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace zepral {
+
+inline constexpr const char* readProgram = "zepral6n-read";
+
+enum class readFormat { text, value, csv, json, prometheus };
+
+struct readOptions {
+    std::string port;        // empty: the one sensor that the port listing finds
+    std::uint64_t count = 1; // 0: until stopped
+    std::chrono::microseconds interval{std::chrono::seconds(1)};
+    std::chrono::microseconds timeout{std::chrono::seconds(2)};
+    readFormat format = readFormat::text;
+    std::string output; // empty: standard output
+    bool help = false;
+    bool version = false;
+};
+
+// A failure's text says what is wrong with the command line, without the usage line.
+outcome<readOptions> parseReadOptions(std::span<const std::string> args);
+
+std::string readUsage();
+std::string readHelp();
+
+} // namespace zepral

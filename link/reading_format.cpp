@@ -1,0 +1,148 @@
+#include "reading_format.h"
+
+#include "reply_parser.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace zepral {
+namespace {
+
+const char* statusName(readingStatus s) {
+    switch (s) {
+    case readingStatus::ok:
+        return "ok";
+    case readingStatus::err:
+        return "err";
+    case readingStatus::timeout:
+        break;
+    }
+    return "timeout";
+}
+
+// The number alone: the monitor's reading without its field padding and unit.
+std::string celsiusText(const reading& r) {
+    if (r.status != readingStatus::ok)
+        return "";
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(r.celsius));
+    return text;
+}
+
+std::string textLine(const reading& r) {
+    std::string display = showTemp(r.status == readingStatus::timeout ? "no reply" : r.readingText,
+                                   std::chrono::system_clock::to_time_t(r.when));
+    return display.substr(0, display.find('\n')) + "\n";
+}
+
+// RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
+std::string csvField(const std::string& s) {
+    if (s.find_first_of(",\"\r\n") == std::string::npos)
+        return s;
+    std::string out = "\"";
+    for (char c : s)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+std::string jsonString(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+// A label value of the exposition format escapes backslash, quote and line feed.
+std::string promLabel(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '"')
+            out += "\\\"";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string promMetric(const char* name, const char* help, const std::string& labels,
+                       const std::string& value) {
+    std::string out = std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
+    // A failed reading has no temperature: the sample is left out rather than given a
+    // made-up value, and zepral6n_reading_ok says why.
+    if (!value.empty())
+        out += std::string(name) + labels + " " + value + "\n";
+    return out;
+}
+
+std::string prometheusText(const reading& r) {
+    const std::string labels = "{port=\"" + promLabel(r.port) + "\"}";
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(r.when.time_since_epoch());
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%lld.%03lld", static_cast<long long>(ms.count() / 1000),
+                  static_cast<long long>(ms.count() % 1000));
+    return promMetric("zepral6n_temperature_celsius",
+                      "Temperature measured by the ZEPRAL-6N sensor, in degrees Celsius.", labels,
+                      celsiusText(r)) +
+           promMetric("zepral6n_reading_timestamp_seconds",
+                      "When the reading was taken, in seconds since the Unix epoch.", labels,
+                      stamp) +
+           promMetric("zepral6n_reading_ok",
+                      "1 when the sensor answered with a reading, 0 when it did not.", labels,
+                      r.status == readingStatus::ok ? "1" : "0");
+}
+
+} // namespace
+
+std::string rfc3339Time(std::chrono::system_clock::time_point when) {
+    std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    char text[40];
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    std::string s(text, n);
+    // strftime's %z is +0100; RFC 3339 wants +01:00.
+    if (s.size() >= 5)
+        s.insert(s.size() - 2, ":");
+    return s;
+}
+
+std::string formatHeader(readFormat format) {
+    return format == readFormat::csv ? "time,port,celsius,status\n" : "";
+}
+
+std::string formatReading(readFormat format, const reading& r) {
+    switch (format) {
+    case readFormat::text:
+        return textLine(r);
+    case readFormat::value:
+        return celsiusText(r) + "\n";
+    case readFormat::csv:
+        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + celsiusText(r) + "," +
+               statusName(r.status) + "\n";
+    case readFormat::json: {
+        const std::string celsius = celsiusText(r);
+        return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
+               ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
+               ",\"status\":" + jsonString(statusName(r.status)) + "}\n";
+    }
+    case readFormat::prometheus:
+        break;
+    }
+    return prometheusText(r);
+}
+
+} // namespace zepral

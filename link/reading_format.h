@@ -1,0 +1,30 @@
+#pragma once
+// One reading as the text of each output format: the monitor's line, the bare number,
+// CSV, JSON lines and the Prometheus text exposition format.
+#include "read_options.h"
+
+#include <chrono>
+#include <string>
+
+namespace zepral {
+
+enum class readingStatus { ok, err, timeout };
+
+struct reading {
+    std::chrono::system_clock::time_point when; // when the request was sent
+    std::string port;
+    readingStatus status = readingStatus::timeout;
+    std::string readingText; // the monitor's "%5.1f C" or "Err"; empty without a reply
+    float celsius = 0;       // meaningful when status is ok
+};
+
+// "2026-12-16T07:29:05+01:00": local time with its offset.
+std::string rfc3339Time(std::chrono::system_clock::time_point when);
+
+// What the format writes once before the first reading ("" for most formats).
+std::string formatHeader(readFormat format);
+
+// The text for one reading, ending in a newline.
+std::string formatReading(readFormat format, const reading& r);
+
+} // namespace zepral

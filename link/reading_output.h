@@ -1,0 +1,27 @@
+#pragma once
+// Where readings go: standard output, a file replaced at every reading (prometheus), or
+// a file appended to (the other formats).
+#include "reading_format.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace zepral {
+
+class readingOutput {
+  public:
+    readingOutput(readFormat format, std::string path, std::ostream& out)
+        : format_(format), path_(std::move(path)), out_(out) {}
+
+    // A failure is the file's; standard output is flushed at every reading so that a
+    // pipe sees each line as it is taken.
+    outcome<bool> put(const reading& r);
+
+  private:
+    readFormat format_;
+    std::string path_;
+    std::ostream& out_;
+    bool headerWritten_ = false;
+};
+
+} // namespace zepral

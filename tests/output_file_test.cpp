@@ -1,0 +1,66 @@
+#include "output_file.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace zepral {
+namespace {
+
+using zepral::testing::readFile;
+using zepral::testing::tempDir;
+
+std::vector<std::string> namesIn(const tempDir& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(OutputFile, ReplaceLeavesTheNewContentAndNothingElse) {
+    tempDir dir;
+    const std::string path = dir / "zepral6n.prom";
+    dir.write("zepral6n.prom", "old content that is longer than the new one\n");
+    ::chmod(path.c_str(), 0600);
+    auto done = replaceFile(path, "new\n");
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(readFile(path), "new\n");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"zepral6n.prom"});
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "a collector running as another user reads it";
+}
+
+TEST(OutputFile, ReplaceInAMissingDirectoryFailsWithThePath) {
+    tempDir dir;
+    auto done = replaceFile(dir / "gone/zepral6n.prom", "new\n");
+    ASSERT_FALSE(done);
+    EXPECT_NE(done.error().find(dir / "gone/zepral6n.prom"), std::string::npos) << done.error();
+}
+
+TEST(OutputFile, ReplaceOverADirectoryFailsAndCleansUp) {
+    tempDir dir;
+    dir.mkdir("zepral6n.prom");
+    auto done = replaceFile(dir / "zepral6n.prom", "new\n");
+    ASSERT_FALSE(done);
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"zepral6n.prom"});
+}
+
+TEST(OutputFile, AppendWritesTheHeaderOnlyIntoAnEmptyFile) {
+    tempDir dir;
+    const std::string path = dir / "log.csv";
+    ASSERT_TRUE(appendToFile(path, "h\n", "a\n"));
+    ASSERT_TRUE(appendToFile(path, "h\n", "b\n"));
+    EXPECT_EQ(readFile(path), "h\na\nb\n");
+    dir.write("other.csv", "");
+    ASSERT_TRUE(appendToFile(dir / "other.csv", "h\n", "c\n"));
+    EXPECT_EQ(readFile(dir / "other.csv"), "h\nc\n");
+}
+
+} // namespace
+} // namespace zepral

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# What goes wrong, and how the program says so: bad command lines, a port that is not
+# there, a sensor that does not answer, a port held by another program, a sensor
+# pulled out during a run.
+source "$(dirname "$0")/lib.sh"
+
+# name | options | the first line on standard error, after the program's name
+bad=(
+  "unknown_option|--colour|unknown option \"--colour\""
+  "interval_zero|--interval 0|--interval needs a number of seconds, at least 0\.1, not \"0\""
+  "count_negative|--count -1|--count needs a whole number, 0 or more, not \"-1\""
+  "format_nope|--format nope|--format is one of text, value, csv, json, prometheus, not \"nope\""
+  "stray_argument|/dev/ttyACM0|unexpected argument \"/dev/ttyACM0\""
+  "missing_value|--timeout|--timeout needs a value"
+)
+for row in "${bad[@]}"; do
+  IFS='|' read -r name options first <<<"$row"
+  note "$name"
+  # shellcheck disable=SC2086 # the options are words
+  run_read $options
+  expect 1 "" "zepral6n-read: $first"$'\n'"$USAGE" || fail "$name"
+done
+
+note help and version
+run_read --help
+[ "$STATUS" = 0 ] && [[ $(head -n 1 "$T/out") =~ ^$USAGE$ ]] && [ ! -s "$T/err" ] || fail "--help"
+grep -q -- '--format FORMAT' "$T/out" || fail "--help does not describe the options"
+run_read --version
+expect 0 'zepral6n-read [0-9]+\.[0-9]+(\.[0-9]+)?' ""
+
+note port that is not there
+run_read --port "$T/ttyACM9"
+expect 2 "" "zepral6n-read: open $T/ttyACM9: No such file or directory"
+
+note port that is not a terminal
+: >"$T/ttyACM8"
+run_read --port "$T/ttyACM8"
+[ "$STATUS" = 2 ] && grep -q "^zepral6n-read: .*$T/ttyACM8" "$T/err" || fail "not a terminal: $STATUS $(cat "$T/err")"
+
+note silent sensor
+start_sim --silent
+started=$(date +%s.%N)
+run_read --port "$PORT" --timeout 0.5
+ended=$(date +%s.%N)
+expect 3 "$STAMP: no reply" "zepral6n-read: $PORT: no reply within 0\.5 s"
+[ "$(sim_requests)" = 1 ] || fail "the sensor saw $(sim_requests) requests"
+# At least the time-out, and not much more; the margin allows for a loaded machine.
+awk -v a="$started" -v b="$ended" 'BEGIN {d = b - a; exit !(d >= 0.5 && d < 2.5)}' ||
+  fail "exit after $(awk -v a="$started" -v b="$ended" 'BEGIN {print b - a}') s"
+sim silent off
+
+note port in use by another program
+# Root may open a port that another holds, so the second reader runs as nobody; the
+# pseudo-terminal is opened up for it.
+chmod 0666 "$PORT"
+"$READ" --port "$PORT" --count 0 --interval 0.5 >"$T/holder.out" 2>"$T/holder.err" &
+holder=$!
+wait_until 5 port_held || fail "the first reader does not hold the port: $(sim_line)"
+as_nobody=()
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null || skip "setpriv is not installed"
+  as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+"${as_nobody[@]}" "$READ" --port "$PORT" >"$T/out" 2>"$T/err"
+STATUS=$?
+expect 2 "" "zepral6n-read: $PORT is in use by another program"
+kill -TERM "$holder"
+wait "$holder" || fail "the holder ended with status $?"
+wait_until 5 port_released || fail "the holder did not release the port"
+"${as_nobody[@]}" "$READ" --port "$PORT" --format value >"$T/out" 2>"$T/err"
+STATUS=$?
+expect 0 '23\.5' ""
+
+note sensor unplugged during a run
+: >"$T/out"
+"$READ" --port "$PORT" --count 0 --interval 0.2 --format value >"$T/out" 2>"$T/err" &
+pid=$!
+wait_until 10 '[ "$(wc -l <"$T/out")" -ge 1 ]' || fail "no reading before the unplug"
+sim unplug
+wait_until 10 '! kill -0 "$pid" 2>/dev/null' || fail "the run goes on without its sensor"
+wait "$pid"
+STATUS=$?
+[ "$STATUS" = 2 ] || fail "exit status $STATUS after the unplug"
+[ "$(wc -l <"$T/err")" = 1 ] && grep -q "^zepral6n-read: $PORT: " "$T/err" || fail "$(cat "$T/err")"
+echo PASS

@@ -1,0 +1,130 @@
+# Shared set-up of the tests of zepral6n-read: the real program against the simulated
+# sensor on a pseudo-terminal, and, for the runs that look for the sensor themselves,
+# fake /dev and /sys/class/tty trees bound over the real ones in a private mount
+# namespace, so that only the simulated sensor is ever opened. Sourced by each test;
+# BUILD is the build directory.
+set -uo pipefail
+
+: "${BUILD:?BUILD must name the build directory}"
+READ=$BUILD/zepral6n-read
+SIM=$BUILD/tools/sensor-sim
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+PYTHON=/usr/bin/python3
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; [ -n "${T:-}" ] && dump_logs; exit 1; }
+note() { echo "-- $*"; }
+
+T=$(mktemp -d /tmp/zepral-read.XXXXXX)
+SIM_PID="" PORT=""
+
+cleanup() {
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$T"
+}
+trap cleanup EXIT
+
+dump_logs() {
+  for f in "$T"/out "$T"/err "$T"/sim.out; do
+    [ -f "$f" ] && { echo "== $(basename "$f")"; tail -n 20 "$f"; }
+  done
+}
+
+# Polls a condition every 50 ms for up to $1 seconds, evaluated afresh each time.
+wait_until() {
+  local cap=$1; shift
+  local i
+  for ((i = 0; i < cap * 20; i++)); do
+    eval "$@" && return 0
+    sleep 0.05
+  done
+  eval "$@"
+}
+
+# The simulated sensor; PORT is its terminal side, commands go to $SIMFD. With --link
+# it also appears under that name.
+start_sim() {
+  mkfifo "$T/sim.in"
+  "$SIM" "$@" <"$T/sim.in" >"$T/sim.out" 2>&1 &
+  SIM_PID=$!
+  exec {SIMFD}>"$T/sim.in"
+  wait_until 5 test -s "$T/sim.out" || fail "the simulator did not start"
+  PORT=$(head -n 1 "$T/sim.out")
+}
+# Sends a command and waits until the simulator has carried it out.
+SYNCS=0
+sim() {
+  SYNCS=$((SYNCS + 1))
+  printf '%s\nsync %d\n' "$*" "$SYNCS" >&"$SIMFD"
+  wait_until 5 'grep -qx "sync $SYNCS" "$T/sim.out"' || fail "the simulator did not take \"$*\""
+}
+sim_line() { grep '^line ' "$T/sim.out" | tail -n 1; }
+sim_requests() { grep -c '^rx 7e 47' "$T/sim.out"; }
+port_held() { sim_line | grep -q 'exclusive=1'; }
+port_released() { sim_line | grep -q 'exclusive=0'; }
+
+# Runs the program; its standard output and error land in $T/out and $T/err, and
+# STATUS is its exit status.
+run_read() {
+  "$READ" "$@" >"$T/out" 2>"$T/err"
+  STATUS=$?
+}
+
+# The fake trees: /dev with the few nodes a process expects, /sys/class/tty empty.
+# Ports are added with usb_port.
+fake_system() {
+  [ "$(id -u)" -eq 0 ] || skip "needs root for a private mount namespace"
+  command -v unshare >/dev/null || skip "unshare is not installed"
+  mkdir -p "$T/dev/pts" "$T/dev/shm" "$T/tty/.bus/usb"
+  for d in null zero full random urandom tty; do : >"$T/dev/$d"; done
+}
+# usb_port NAME VENDOR PRODUCT: a /dev entry that sysfs describes as a USB port.
+usb_port() {
+  local name=$1 dev=$T/tty/.usb/$1
+  mkdir -p "$dev/1-1:1.0" "$T/tty/$name"
+  ln -s ../../../.bus/usb "$dev/1-1:1.0/subsystem"
+  ln -s "../.usb/$name/1-1:1.0" "$T/tty/$name/device"
+  echo "$2" >"$dev/idVendor"
+  echo "$3" >"$dev/idProduct"
+  [ -e "$T/dev/$name" ] || : >"$T/dev/$name"
+}
+
+# Runs the program with the fake trees over /dev and /sys/class/tty, as run_read does.
+run_read_in_fake_system() {
+  unshare -m --propagation private -- bash -c '
+    set -e
+    for d in null zero full random urandom tty; do mount --bind /dev/$d "$1/dev/$d"; done
+    mount --bind /dev/pts "$1/dev/pts"
+    mount --bind /dev/shm "$1/dev/shm"
+    mount --rbind "$1/dev" /dev
+    mount --bind "$1/tty" /sys/class/tty
+    shift
+    exec "$@"' _ "$T" "$READ" "$@" >"$T/out" 2>"$T/err"
+  STATUS=$?
+}
+
+# expect STATUS OUT_REGEX ERR_REGEX: the last run's exit status, and its whole standard
+# output and error, each matched line by line against the regexes given as lines
+# ("" for nothing at all).
+expect() {
+  local status=$1 out=$2 err=$3
+  [ "$STATUS" = "$status" ] || fail "exit status $STATUS, not $status"
+  matches "$T/out" "$out" || fail "standard output is not as expected: $(cat "$T/out")"
+  matches "$T/err" "$err" || fail "standard error is not as expected: $(cat "$T/err")"
+}
+matches() {
+  local file=$1 want=$2
+  if [ -z "$want" ]; then
+    [ ! -s "$file" ]
+    return
+  fi
+  [ "$(wc -l <"$file")" = "$(printf '%s\n' "$want" | wc -l)" ] || return 1
+  paste -d '\n' "$file" <(printf '%s\n' "$want") | while IFS= read -r got && IFS= read -r re; do
+    [[ $got =~ ^$re$ ]] || exit 1
+  done
+}
+
+STAMP='[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}'
+RFC3339='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}'
+USAGE='Usage: zepral6n-read \[--port PATH\].*'

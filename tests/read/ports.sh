@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Without --port the program uses the one sensor that the monitor's port list would
+# offer; with none or several it says so and lists them. Runs on fake /dev and
+# /sys/class/tty trees, with the simulated sensor linked in as the sensor's ports.
+source "$(dirname "$0")/lib.sh"
+fake_system
+start_sim --value 235 --link "$T/dev/ttyACM0"
+
+note one sensor
+usb_port ttyACM0 0483 a26a
+run_read_in_fake_system --format value
+expect 0 '23\.5' ""
+
+note one sensor among other serial ports
+usb_port ttyUSB0 0403 6001
+usb_port ttyACM3 0483 A26a
+run_read_in_fake_system --format value
+expect 0 '23\.5' ""
+
+note two sensors
+ln -s "$PORT" "$T/dev/ttyACM1"
+usb_port ttyACM1 0483 A26A
+run_read_in_fake_system
+expect 2 "" "zepral6n-read: several sensors found: /dev/ttyACM0 /dev/ttyACM1; choose one with --port"
+[ "$(sim_requests)" = 2 ] || fail "a port was used"
+run_read_in_fake_system --port /dev/ttyACM1 --format value
+expect 0 '23\.5' ""
+
+note serial ports but no sensor
+rm -rf "$T/tty/ttyACM0" "$T/tty/ttyACM1"
+run_read_in_fake_system
+expect 2 "" "zepral6n-read: no sensor found among the serial ports"
+
+note no serial ports at all
+rm -f "$T/dev/ttyACM0" "$T/dev/ttyACM1" "$T/dev/ttyACM3" "$T/dev/ttyUSB0"
+run_read_in_fake_system
+expect 2 "" "zepral6n-read: No serial ports found!"
+
+note a listing that fails
+usb_port ttyACM0 0483 a26a
+chmod 000 "$T/tty/.usb/ttyACM0/idVendor"
+if [ -r "$T/tty/.usb/ttyACM0/idVendor" ] && [ "$(id -u)" -eq 0 ]; then
+  # Root reads the file all the same; make it a directory, which no one can read as text.
+  rm -f "$T/tty/.usb/ttyACM0/idVendor"
+  mkdir "$T/tty/.usb/ttyACM0/idVendor"
+fi
+run_read_in_fake_system
+expect 2 "" "zepral6n-read: Error while enumerating serial ports: .*idVendor.*"
+echo PASS

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Runs of several readings: the schedule, a run until stopped that goes on through
+# failed readings, and the signals that end it after the current reading.
+source "$(dirname "$0")/lib.sh"
+# Job control gives background jobs the default SIGINT, as a terminal's jobs have.
+set -m
+start_sim --value 235,-12
+
+note three readings 0.2 s apart
+# Each line is stamped when it arrives, so the lines must come one by one.
+"$READ" --port "$PORT" --count 3 --interval 0.2 --format value 2>"$T/err" |
+  while IFS= read -r line; do echo "$(date +%s.%N) $line"; done >"$T/out"
+STATUS=${PIPESTATUS[0]}
+expect 0 "[0-9.]+ 23\.5"$'\n'"[0-9.]+ -1\.2"$'\n'"[0-9.]+ 23\.5" ""
+# About 0.2 s apart: never less than half of it, and the upper margin is for a loaded
+# machine.
+awk 'NR > 1 {d = $1 - prev; if (d < 0.1 || d > 1.5) {print "gap " d; bad = 1}} {prev = $1}
+     END {exit bad}' "$T/out" || fail "readings not 0.2 s apart: $(cat "$T/out")"
+
+# name | signal | sensor | time-out | lines before the signal (0: send it once the
+# request is out)
+signals=(
+  "sigterm_between_readings|TERM|answers|2|2"
+  "sigint_between_readings|INT|answers|2|2"
+  "sigterm_while_waiting_for_a_reply|TERM|silent|1|0"
+)
+for row in "${signals[@]}"; do
+  IFS='|' read -r name signal sensor timeout lines <<<"$row"
+  note "$name"
+  sim value 235,-12
+  [ "$sensor" = silent ] && sim silent on || sim silent off
+  wait_until 5 port_released || fail "the port is still held before the run"
+  before=$(sim_requests)
+  : >"$T/out"
+  "$READ" --port "$PORT" --count 0 --interval 0.2 --timeout "$timeout" --format value \
+    >"$T/out" 2>"$T/err" &
+  pid=$!
+  if [ "$lines" -gt 0 ]; then
+    wait_until 10 '[ "$(wc -l <"$T/out")" -ge '"$lines"' ]' || fail "no readings: $(cat "$T/out")"
+  else
+    wait_until 10 '[ "$(sim_requests)" -gt '"$before"' ]' || fail "no request"
+  fi
+  wait_until 5 port_held || fail "the port is not held: $(sim_line)"
+  kill -"$signal" "$pid"
+  wait "$pid"
+  STATUS=$?
+  [ "$STATUS" = 0 ] || fail "$name: exit status $STATUS"
+  wait_until 5 port_released || fail "$name: the port was not released: $(sim_line)"
+  if [ "$sensor" = silent ]; then
+    # The reading under way ends with its time-out, and its line is written.
+    expect 0 "()" "zepral6n-read: $PORT: no reply within 1 s"
+  else
+    [ ! -s "$T/err" ] || fail "$name: $(cat "$T/err")"
+    grep -Evx -- '23\.5|-1\.2' "$T/out" && fail "$name: $(cat "$T/out")"
+  fi
+done
+sim silent off
+
+note until stopped, failed readings are reported and the run goes on
+sim value 235,12a4,240
+: >"$T/out"
+"$READ" --port "$PORT" --count 0 --interval 0.2 --format csv >"$T/out" 2>"$T/err" &
+pid=$!
+wait_until 10 '[ "$(wc -l <"$T/out")" -ge 4 ]' || fail "no readings: $(cat "$T/out")"
+kill -TERM "$pid"
+wait "$pid" || fail "exit status $?"
+head -n 4 "$T/out" >"$T/first"
+mv "$T/first" "$T/out"
+head -n 1 "$T/err" >"$T/first"
+mv "$T/first" "$T/err"
+expect 0 "time,port,celsius,status"$'\n'"$RFC3339,$PORT,23\.5,ok"$'\n'"$RFC3339,$PORT,,err"$'\n'"$RFC3339,$PORT,24\.0,ok" \
+  "zepral6n-read: $PORT: the reply \"12a4\" is not a reading"
+echo PASS

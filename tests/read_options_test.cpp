@@ -1,0 +1,125 @@
+#include "read_options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zepral {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct optionsCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(const readOptions&)> check; // for accepted command lines
+    const char* error;                             // a part of the error, or nullptr
+};
+void PrintTo(const optionsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class optionsTable : public ::testing::TestWithParam<optionsCase> {};
+
+TEST_P(optionsTable, ParsesOrSaysWhatIsWrong) {
+    const optionsCase& c = GetParam();
+    auto got = parseReadOptions(c.args);
+    if (c.error) {
+        ASSERT_FALSE(got) << "accepted";
+        EXPECT_NE(got.error().find(c.error), std::string::npos) << got.error();
+        return;
+    }
+    ASSERT_TRUE(got) << got.error();
+    c.check(*got);
+}
+
+const optionsCase optionsCases[] = {
+    {"NoOptionsIsOneTextReadingOfTheFoundSensor",
+     {},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.port, "");
+         EXPECT_EQ(o.count, 1u);
+         EXPECT_EQ(o.timeout, 2s);
+         EXPECT_EQ(o.format, readFormat::text);
+         EXPECT_EQ(o.output, "");
+         EXPECT_FALSE(o.help || o.version);
+     },
+     nullptr},
+    {"EveryOptionWithASeparateValue",
+     {"--port", "/dev/pts/3", "--count", "0", "--interval", "0.2", "--timeout", "0.5", "--format",
+      "prometheus", "--output", "/tmp/x.prom"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.port, "/dev/pts/3");
+         EXPECT_EQ(o.count, 0u);
+         EXPECT_EQ(o.interval, 200ms);
+         EXPECT_EQ(o.timeout, 500ms);
+         EXPECT_EQ(o.format, readFormat::prometheus);
+         EXPECT_EQ(o.output, "/tmp/x.prom");
+     },
+     nullptr},
+    {"ValuesAfterEqualsSigns",
+     {"--count=3", "--interval=1.25", "--format=csv"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.count, 3u);
+         EXPECT_EQ(o.interval, 1250ms);
+         EXPECT_EQ(o.format, readFormat::csv);
+     },
+     nullptr},
+    {"IntervalOfExactlyTheLeastAndWithoutLeadingZero",
+     {"--interval", "0.1", "--timeout", ".25"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.interval, 100ms);
+         EXPECT_EQ(o.timeout, 250ms);
+     },
+     nullptr},
+    {"WholeSecondsAndMicroseconds",
+     {"--interval", "60", "--timeout", "0.0015"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.interval, 60s);
+         EXPECT_EQ(o.timeout, 1500us);
+     },
+     nullptr},
+    {"LaterOptionWins",
+     {"--format", "json", "--format", "value"},
+     [](const readOptions& o) { EXPECT_EQ(o.format, readFormat::value); },
+     nullptr},
+    {"Help", {"--help"}, [](const readOptions& o) { EXPECT_TRUE(o.help); }, nullptr},
+    {"Version", {"--version"}, [](const readOptions& o) { EXPECT_TRUE(o.version); }, nullptr},
+
+    {"UnknownOption", {"--colour"}, nullptr, "unknown option \"--colour\""},
+    {"ShortOptionsAreUnknown", {"-c", "3"}, nullptr, "unknown option \"-c\""},
+    {"StrayArgument", {"/dev/ttyACM0"}, nullptr, "unexpected argument \"/dev/ttyACM0\""},
+    {"MissingValue", {"--count"}, nullptr, "--count needs a value"},
+    {"IntervalZero", {"--interval", "0"}, nullptr, "--interval needs a number of seconds"},
+    {"IntervalBelowTheLeast", {"--interval", "0.09"}, nullptr, "at least 0.1"},
+    {"IntervalWithExponent", {"--interval", "1e3"}, nullptr, "not \"1e3\""},
+    {"IntervalNegative", {"--interval", "-1"}, nullptr, "--interval"},
+    {"IntervalTrailingPoint", {"--interval", "2."}, nullptr, "--interval"},
+    {"IntervalComma", {"--interval", "0,5"}, nullptr, "--interval"},
+    {"CountNegative", {"--count", "-1"}, nullptr, "--count needs a whole number, 0 or more"},
+    {"CountFraction", {"--count", "1.5"}, nullptr, "--count"},
+    {"CountEmptyAfterEquals", {"--count="}, nullptr, "--count"},
+    {"TimeoutZero", {"--timeout", "0"}, nullptr, "--timeout"},
+    {"TimeoutOverAnHour", {"--timeout", "3601"}, nullptr, "--timeout"},
+    {"UnknownFormat", {"--format", "nope"}, nullptr, "--format is one of text, value"},
+    {"EmptyPort", {"--port", ""}, nullptr, "--port needs a device path"},
+    {"EmptyOutput", {"--output="}, nullptr, "--output needs a file name"},
+    {"HelpWithAValue", {"--help=yes"}, nullptr, "--help takes no value"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadOptions, optionsTable, ::testing::ValuesIn(optionsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadOptions, UsageLineNamesEveryOption) {
+    const std::string usage = readUsage();
+    EXPECT_EQ(usage.rfind("Usage: zepral6n-read ", 0), 0u) << usage;
+    for (const char* option :
+         {"--port", "--count", "--interval", "--timeout", "--format", "--output"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(usage.find('\n'), std::string::npos) << "one line";
+}
+
+} // namespace
+} // namespace zepral

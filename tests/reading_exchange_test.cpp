@@ -1,0 +1,93 @@
+#include "reading_exchange.h"
+
+#include "support/fake_sensor.h"
+#include "support/pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/ioctl.h>
+
+namespace zepral {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using zepral::testing::fakeSensor;
+using zepral::testing::ptyPair;
+
+struct exchangeCase {
+    const char* name;
+    std::string stale; // already waiting on the line before the request
+    std::string answer;
+    readingStatus status;
+    std::string readingText;
+    float celsius;
+};
+void PrintTo(const exchangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class exchangeTable : public ::testing::TestWithParam<exchangeCase> {};
+
+TEST_P(exchangeTable, TakesTheReplyToTheRequest) {
+    const exchangeCase& c = GetParam();
+    ptyPair pty;
+    auto port = serialPort::open(pty.path());
+    ASSERT_TRUE(port) << port.error();
+    if (!c.stale.empty()) {
+        pty.send(c.stale);
+        // The bytes must be on the line before the request for the case to mean anything.
+        ASSERT_TRUE(zepral::testing::eventually([&] {
+            int waiting = 0;
+            return ::ioctl(pty.terminal(), FIONREAD, &waiting) == 0 &&
+                   waiting == static_cast<int>(c.stale.size());
+        }));
+    }
+    fakeSensor sensor(pty, {c.answer});
+    auto got = takeReading(**port, 5s);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->status, c.status);
+    EXPECT_EQ(got->readingText, c.readingText);
+    EXPECT_EQ(got->celsius, c.celsius);
+    EXPECT_EQ(sensor.requests(), 1);
+}
+
+const exchangeCase exchangeCases[] = {
+    {"Positive", "", "~G0235", readingStatus::ok, " 23.5 C", 23.5f},
+    {"Negative", "", "~G-012", readingStatus::ok, " -1.2 C", -1.2f},
+    {"NotAReading", "", "~G12a4", readingStatus::err, "Err", 0.0f},
+    {"DamagedAroundTheFrame", "",
+     "xy\r\n~X12~G\0"s
+     "0235\r\n",
+     readingStatus::ok, " 23.5 C", 23.5f},
+    {"BytesBeforeTheRequestAreDropped", "~G0111", "~G0235", readingStatus::ok, " 23.5 C", 23.5f},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadingExchange, exchangeTable, ::testing::ValuesIn(exchangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
+    ptyPair pty;
+    auto port = serialPort::open(pty.path());
+    ASSERT_TRUE(port) << port.error();
+    fakeSensor sensor(pty, {""});
+    const auto started = std::chrono::steady_clock::now();
+    auto got = takeReading(**port, 300ms);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->status, readingStatus::timeout);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    EXPECT_TRUE(zepral::testing::eventually([&] { return sensor.requests() == 1; }));
+}
+
+TEST(ReadingExchange, ClosedPortIsAFailureOfThePort) {
+    ptyPair pty;
+    auto port = serialPort::open(pty.path());
+    ASSERT_TRUE(port) << port.error();
+    (*port)->close();
+    auto got = takeReading(**port, 300ms);
+    EXPECT_FALSE(got);
+    EXPECT_EQ(pty.received(), "");
+}
+
+} // namespace
+} // namespace zepral

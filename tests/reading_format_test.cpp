@@ -1,0 +1,155 @@
+#include "reading_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace zepral {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every case runs in one known zone; each test restores the zone it found.
+class zoneFixture {
+  public:
+    explicit zoneFixture(const char* zone) {
+        if (const char* tz = std::getenv("TZ"))
+            saved_ = tz;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~zoneFixture() {
+        if (saved_.empty())
+            ::unsetenv("TZ");
+        else
+            ::setenv("TZ", saved_.c_str(), 1);
+        ::tzset();
+    }
+
+  private:
+    std::string saved_;
+};
+
+// 16.12.2026 07:29:05.250 in Berlin.
+const auto when = std::chrono::system_clock::from_time_t(1797402545) + 250ms;
+
+reading okReading(float celsius, const char* text, std::string port = "/dev/ttyACM0") {
+    return {when, std::move(port), readingStatus::ok, text, celsius};
+}
+const reading negative = okReading(-1.2f, " -1.2 C");
+const reading errReading{when, "/dev/ttyACM0", readingStatus::err, "Err", 0};
+const reading noReply{when, "/dev/ttyACM0", readingStatus::timeout, "", 0};
+
+struct formatCase {
+    const char* name;
+    readFormat format;
+    reading r;
+    std::string expected;
+};
+void PrintTo(const formatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class formatTable : public ::testing::TestWithParam<formatCase> {};
+
+TEST_P(formatTable, WritesTheReadingExactly) {
+    zoneFixture zone("Europe/Berlin");
+    EXPECT_EQ(formatReading(GetParam().format, GetParam().r), GetParam().expected);
+}
+
+const std::string promOk = "# HELP zepral6n_temperature_celsius Temperature measured by the "
+                           "ZEPRAL-6N sensor, in degrees Celsius.\n"
+                           "# TYPE zepral6n_temperature_celsius gauge\n"
+                           "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\"} 23.5\n";
+const std::string promRest =
+    "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
+    "the Unix epoch.\n"
+    "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
+    "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\"} 1797402545.250\n"
+    "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did not.\n"
+    "# TYPE zepral6n_reading_ok gauge\n";
+
+const formatCase formatCases[] = {
+    {"TextIsTheMonitorsLine", readFormat::text, okReading(23.5f, " 23.5 C"),
+     "16.12.2026 07:29:05:  23.5 C\n"},
+    {"TextNegative", readFormat::text, negative, "16.12.2026 07:29:05:  -1.2 C\n"},
+    {"TextErr", readFormat::text, errReading, "16.12.2026 07:29:05: Err\n"},
+    {"TextNoReply", readFormat::text, noReply, "16.12.2026 07:29:05: no reply\n"},
+    {"ValueIsTheNumberAlone", readFormat::value, okReading(23.5f, " 23.5 C"), "23.5\n"},
+    {"ValueNegative", readFormat::value, negative, "-1.2\n"},
+    {"ValueBelowOneHasItsZero", readFormat::value, okReading(0.5f, "  0.5 C"), "0.5\n"},
+    {"ValueLargest", readFormat::value, okReading(999.9f, "999.9 C"), "999.9\n"},
+    {"ValueErrIsAnEmptyLine", readFormat::value, errReading, "\n"},
+    {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
+    {"CsvOk", readFormat::csv, okReading(23.5f, " 23.5 C"),
+     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,23.5,ok\n"},
+    {"CsvNegative", readFormat::csv, negative, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,-1.2,ok\n"},
+    {"CsvErrHasNoValue", readFormat::csv, errReading,
+     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,err\n"},
+    {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
+     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,timeout\n"},
+    {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, okReading(23.5f, " 23.5 C", "/tmp/a,b\"c"),
+     "2026-12-16T07:29:05+01:00,\"/tmp/a,b\"\"c\",23.5,ok\n"},
+    {"JsonOk", readFormat::json, okReading(23.5f, " 23.5 C"),
+     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"celsius\":23.5,"
+     "\"status\":\"ok\"}\n"},
+    {"JsonErrIsNull", readFormat::json, errReading,
+     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"celsius\":null,"
+     "\"status\":\"err\"}\n"},
+    {"JsonNoReplyIsNull", readFormat::json, noReply,
+     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"celsius\":null,"
+     "\"status\":\"timeout\"}\n"},
+    {"JsonEscapesThePort", readFormat::json, okReading(23.5f, " 23.5 C", "/tmp/a\"b\\c\nd"),
+     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\u000ad\","
+     "\"celsius\":23.5,\"status\":\"ok\"}\n"},
+    {"PrometheusOk", readFormat::prometheus, okReading(23.5f, " 23.5 C"),
+     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\"} 1\n"},
+    {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
+     promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\"} 0\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadingFormat, PrometheusEscapesTheLabel) {
+    const std::string text =
+        formatReading(readFormat::prometheus, okReading(23.5f, " 23.5 C", "/tmp/a\"b\\c\nd"));
+    EXPECT_NE(text.find("zepral6n_reading_ok{port=\"/tmp/a\\\"b\\\\c\\nd\"} 1\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(ReadingFormat, OnlyCsvHasAHeader) {
+    EXPECT_EQ(formatHeader(readFormat::csv), "time,port,celsius,status\n");
+    for (auto f : {readFormat::text, readFormat::value, readFormat::json, readFormat::prometheus})
+        EXPECT_EQ(formatHeader(f), "");
+}
+
+struct zoneCase {
+    const char* zone;
+    std::string expected;
+};
+
+TEST(ReadingFormat, TimeIsLocalWithItsOffset) {
+    const zoneCase cases[] = {
+        {"Europe/Berlin", "2026-12-16T07:29:05+01:00"},
+        {"UTC", "2026-12-16T06:29:05+00:00"},
+        {"America/St_Johns", "2026-12-16T02:59:05-03:30"},
+        {"Asia/Kolkata", "2026-12-16T11:59:05+05:30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        zoneFixture zone(c.zone);
+        EXPECT_EQ(rfc3339Time(when), c.expected);
+    }
+    // Summer time moves the offset.
+    zoneFixture zone("Europe/Berlin");
+    EXPECT_EQ(rfc3339Time(std::chrono::system_clock::from_time_t(1781587745)),
+              "2026-06-16T07:29:05+02:00");
+}
+
+} // namespace
+} // namespace zepral

@@ -1,0 +1,35 @@
+// zepral6n-read: readings of the ZEPRAL-6N sensor for scripts, logs and monitoring
+// systems, over the same port listing, port and reply parser as the monitor.
+#include "read_options.h"
+#include "reading_run.h"
+#include "stop_signals.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace zepral;
+
+int main(int argc, char** argv) {
+    // 1. The command line; help, version and usage errors end here.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    auto options = parseReadOptions(args);
+    if (!options) {
+        std::cerr << readProgram << ": " << options.error() << "\n" << readUsage() << std::endl;
+        return exitUsage;
+    }
+    if (options->help) {
+        std::cout << readHelp();
+        return exitOk;
+    }
+    if (options->version) {
+        std::cout << readProgram << " " << ZEPRAL_VERSION << std::endl;
+        return exitOk;
+    }
+
+    // 2. SIGINT and SIGTERM end the run after the current reading, not in the middle.
+    holdStopSignals();
+
+    // 3. The readings; the exit status says how they went.
+    return runReadings(*options, std::cout, std::cerr, waitForStop);
+}
