@@ -1,5 +1,6 @@
 #include "context_menu_button.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
@@ -51,10 +52,42 @@ void contextMenuButton::mouseReleaseEvent(QMouseEvent* e) {
     QPushButton::mouseReleaseEvent(e);
 }
 
+// The button's own key handling would show the pressed look on Space and click on its
+// release; the keys that open the menu do only that.
+void contextMenuButton::keyPressEvent(QKeyEvent* e) {
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (e->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Down:
+    case Qt::Key_Menu:
+        if (plain) {
+            e->accept();
+            if (!e->isAutoRepeat())
+                openFromKeyboard();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QPushButton::keyPressEvent(e);
+}
+
 void contextMenuButton::Tapped(QMouseEvent* e) {
+    popUpAt(window()->mapFromGlobal(e->globalPosition().toPoint()));
+}
+
+void contextMenuButton::openFromKeyboard() {
+    popUpAt(mapTo(window(), QPoint(0, height())));
+    if (!menu_.actions().isEmpty())
+        menu_.setActiveAction(menu_.actions().first());
+}
+
+void contextMenuButton::popUpAt(QPoint inWindow) {
     QWidget* area = window();
-    const QPoint tap = area->mapFromGlobal(e->globalPosition().toPoint());
-    const QPoint corner = menuCorner(tap, menu_.sizeHint(), area->size());
+    const QPoint corner = menuCorner(inWindow, menu_.sizeHint(), area->size());
     menu_.popup(area->mapToGlobal(corner));
 }
 

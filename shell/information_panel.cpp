@@ -2,6 +2,7 @@
 
 #include "themed_icons.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,18 +50,27 @@ void informationPanel::present(const std::string& title, const std::string& mess
     const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
     icon_->setPixmap(themedIcon(iconKind::information).pixmap(side, side));
     setGeometry(parentWidget()->rect());
+    if (!isVisible())
+        focusBefore_ = parentWidget()->focusWidget();
     blockContent(true);
     show();
     raise();
     ok_->setFocus();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 QString informationPanel::title() const { return title_->text(); }
 QString informationPanel::message() const { return message_->text(); }
 
 void informationPanel::dismiss() {
-    hide();
+    // The controls take keys again before OK goes, so that the focus can move to them.
     blockContent(false);
+    hide();
+    if (focusBefore_ != nullptr && focusBefore_->isEnabled() && focusBefore_->isVisible())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
 }
 
 // The controls under the panel take no taps (the panel covers them) and no keys.

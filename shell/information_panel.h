@@ -1,5 +1,6 @@
 #pragma once
 // The failure dialog of the main window.
+#include <QPointer>
 #include <QWidget>
 
 #include <string>
@@ -11,7 +12,8 @@ namespace zepral {
 
 // The information dialog, drawn over the window's content: it covers the controls
 // until OK is tapped. Being part of the window, it never stands in the way of closing
-// the window, as a separate modal window would.
+// the window, as a separate modal window would. It takes the focus to OK while it is
+// open and gives it back to the control that had it.
 class informationPanel : public QWidget {
     Q_OBJECT
   public:
@@ -33,6 +35,7 @@ class informationPanel : public QWidget {
     QLabel* icon_;
     QLabel* message_;
     QPushButton* ok_;
+    QPointer<QWidget> focusBefore_;
 };
 
 } // namespace zepral

@@ -1,5 +1,7 @@
 #include "monitor_app.h"
 
+#include "accessible_factory.h"
+
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -33,6 +35,7 @@ QApplication* createToolkitApplication() {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(applicationId));
     // After construction, so that QT_STYLE_OVERRIDE has no say.
     QApplication::setStyle(QStyleFactory::create("Fusion"));
+    installAccessibleFactory();
     return app;
 }
 

@@ -17,7 +17,8 @@ inline constexpr const char* applicationId = "org.zepral6n.monitor";
 // 1.2 and no say for user-wide toolkit preferences.
 void prepareToolkit();
 
-// The toolkit's application, given no command line, in the Fusion style.
+// The toolkit's application, given no command line, in the Fusion style, with our
+// widgets' accessible interfaces.
 QApplication* createToolkitApplication();
 
 class monitorApp : public textSettings {

@@ -61,13 +61,15 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     w.actionMenu = buildActionMenu(state.ser, myApp);
     w.menuBtn = newContextMenuButton(QStringLiteral("+"), *w.actionMenu);
     w.menuBtn->setObjectName("menuBtn");
+    w.menuBtn->setAccessibleName(QStringLiteral("Actions"));
     return w;
 }
 
 void layOut(const monitorWindow& w) {
     auto* row1 = new QHBoxLayout;
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{w.btnAct, w.menuBtn, w.combo, w.btnScan, w.btnConnect})
+    const std::initializer_list<QWidget*> toolbar{w.btnAct, w.menuBtn, w.combo, w.btnScan,
+                                                  w.btnConnect};
+    for (QWidget* control : toolbar)
         row1->addWidget(control);
     row1->addStretch(1);
     auto* row2 = new QHBoxLayout;
@@ -78,6 +80,9 @@ void layOut(const monitorWindow& w) {
     content->addLayout(row2);
     content->addStretch(1);
     w.myWindow->setContent(content);
+    // Tab goes through the toolbar in its order, whatever order the controls were made in.
+    for (auto it = toolbar.begin(); it + 1 != toolbar.end(); ++it)
+        QWidget::setTabOrder(*it, *(it + 1));
 }
 
 } // namespace zepral

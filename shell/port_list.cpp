@@ -1,12 +1,15 @@
 #include "port_list.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFrame>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace zepral {
@@ -46,6 +49,16 @@ void portList::setPlaceholder(const std::string& text) {
     placeholder_ = text;
     // The width follows the placeholder; the field is redrawn at its next repaint.
     updateGeometry();
+    if (chosen_.empty())
+        shownTextChanged();
+}
+
+// Listeners are told as a combo box tells them of a new current text.
+void portList::shownTextChanged() {
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, shownText());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 QString portList::shownText() const {
@@ -67,6 +80,29 @@ QSize portList::minimumSizeHint() const {
 QSize portList::sizeHint() const { return minimumSizeHint(); }
 
 bool portList::popupVisible() const { return popup_->isVisible(); }
+
+QRect portList::fieldRect() const {
+    QStyleOptionComboBox opt;
+    opt.initFrom(this);
+    opt.editable = false;
+    opt.frame = true;
+    return style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+}
+
+bool portList::textCutShort() const {
+    return fontMetrics().horizontalAdvance(shownText()) > fieldRect().width();
+}
+
+bool portList::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        if (textCutShort())
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), shownText(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(e);
+}
 
 void portList::showPopup() {
     // The options are read at each opening, so a rescan shows from the next one on.
@@ -90,10 +126,8 @@ void portList::paintEvent(QPaintEvent*) {
     opt.subControls = QStyle::SC_All;
     if (popupVisible())
         opt.state |= QStyle::State_On;
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt,
-                                                QStyle::SC_ComboBoxEditField, this);
     // A chosen text longer than the field is cut at its end.
-    opt.currentText = fontMetrics().elidedText(shownText(), Qt::ElideRight, field.width());
+    opt.currentText = fontMetrics().elidedText(shownText(), Qt::ElideRight, fieldRect().width());
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
     p.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
@@ -135,6 +169,7 @@ void portList::chooseIndex(int index) { choose(options_[static_cast<std::size_t>
 void portList::choose(const std::string& item) {
     chosen_ = item;
     update();
+    shownTextChanged();
     if (onChange_)
         onChange_(item);
 }

@@ -29,6 +29,8 @@ class portList : public QWidget, public placeholderView {
     const std::string& chosen() const { return chosen_; }
     // What the field shows: the chosen text, else the placeholder.
     QString shownText() const;
+    // Whether the field shows shownText() cut short; its tooltip then holds all of it.
+    bool textCutShort() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -38,6 +40,7 @@ class portList : public QWidget, public placeholderView {
     void showPopup();
 
   protected:
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
@@ -45,6 +48,8 @@ class portList : public QWidget, public placeholderView {
   private:
     void choose(const std::string& item);
     void chooseIndex(int index);
+    QRect fieldRect() const;
+    void shownTextChanged();
 
     std::vector<std::string> options_;
     std::string chosen_;

@@ -1,5 +1,7 @@
 #include "text_grid.h"
 
+#include "text_grid_accessible.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -67,6 +69,7 @@ void textGrid::takePendingText() {
     if (minimumSizeHint() != before)
         updateGeometry();
     update();
+    announceNewRows(*this);
 }
 
 QSize textGrid::cellSize() const {

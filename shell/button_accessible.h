@@ -1,0 +1,38 @@
+#pragma once
+// The toolbar's buttons as assistive technology sees them. An icon button is named by
+// what its icon stands for, so that its name follows the icon (Connect, Disconnect);
+// the menu button is a button with a pop-up that "Press" opens.
+#include <QAccessibleWidget>
+
+namespace zepral {
+
+class contextMenuButton;
+class iconButton;
+
+class iconButtonAccessible : public QAccessibleWidget {
+  public:
+    explicit iconButtonAccessible(iconButton* button);
+
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+
+  private:
+    iconButton* button() const;
+};
+
+class menuButtonAccessible : public QAccessibleWidget {
+  public:
+    explicit menuButtonAccessible(contextMenuButton* button);
+
+    QString text(QAccessible::Text t) const override;
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+
+  private:
+    contextMenuButton* button() const;
+};
+
+} // namespace zepral

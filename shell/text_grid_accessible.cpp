@@ -1,0 +1,85 @@
+#include "text_grid_accessible.h"
+
+#include "text_grid.h"
+
+namespace zepral {
+
+textGridAccessible::textGridAccessible(textGrid* grid)
+    : readOnlyTextAccessible(grid, QAccessible::EditableText), announced_(plainText()) {}
+
+textGrid* textGridAccessible::grid() const {
+    return static_cast<textGrid*>(widget());
+}
+
+QString textGridAccessible::text(QAccessible::Text t) const {
+    switch (t) {
+    case QAccessible::Name:
+        return QStringLiteral("Reading");
+    case QAccessible::Description:
+        return QStringLiteral("The latest reading with its date and time");
+    case QAccessible::Value:
+        return plainText();
+    default:
+        return QAccessibleWidget::text(t);
+    }
+}
+
+QAccessible::State textGridAccessible::state() const {
+    QAccessible::State s = readOnlyTextAccessible::state();
+    s.multiLine = true;
+    return s;
+}
+
+QString textGridAccessible::plainText() const {
+    return grid()->rows().join(QLatin1Char('\n'));
+}
+
+// Offsets count the characters of the rows and one line feed after each row but the last.
+QRect textGridAccessible::characterRect(int offset) const {
+    const QStringList& rows = grid()->rows();
+    const QSize cell = grid()->cellSize();
+    int start = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        const int length = static_cast<int>(rows[r].size());
+        if (offset >= start && offset <= start + length) {
+            const QPoint topLeft(static_cast<int>(offset - start) * cell.width(),
+                                 r * cell.height());
+            return QRect(grid()->mapToGlobal(topLeft), cell);
+        }
+        start += length + 1;
+    }
+    return {};
+}
+
+int textGridAccessible::offsetAtPoint(const QPoint& point) const {
+    const QPoint local = grid()->mapFromGlobal(point);
+    const QSize cell = grid()->cellSize();
+    const QStringList& rows = grid()->rows();
+    if (local.x() < 0 || local.y() < 0 || cell.isEmpty())
+        return -1;
+    const int row = local.y() / cell.height();
+    const int column = local.x() / cell.width();
+    if (row >= rows.size() || column >= rows[row].size())
+        return -1;
+    int offset = 0;
+    for (int r = 0; r < row; ++r)
+        offset += static_cast<int>(rows[r].size()) + 1;
+    return offset + column;
+}
+
+void textGridAccessible::rowsReplaced() {
+    QString now = plainText();
+    QAccessibleTextUpdateEvent event(grid(), 0, announced_, now);
+    announced_ = std::move(now);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceNewRows(textGrid& grid) {
+    if (!QAccessible::isActive())
+        return;
+    if (auto* iface =
+            dynamic_cast<textGridAccessible*>(QAccessible::queryAccessibleInterface(&grid)))
+        iface->rowsReplaced();
+}
+
+} // namespace zepral

@@ -1,0 +1,132 @@
+#!/usr/bin/python3
+# What a screen reader sees of the monitor, read through the accessibility bus.
+#
+#   atspi_probe.py tree PID            the window's tree: one row per shown object,
+#                                      "role | name | value", indented by depth
+#   atspi_probe.py get PID ROLE NAME   "name | value | description | states" of the
+#                                      first shown object of that role and name
+#   atspi_probe.py focused PID         "role | name" of the object with the focus
+#   atspi_probe.py listen FILE         writes each event, one a line, "type | role |
+#                                      name | detail1 | any_data"; "ready" once listening
+#
+# The value of an object is what its text interface holds, else its numeric value, else
+# nothing. Line feeds are written as \n, so that each object is one row.
+import sys
+
+import pyatspi
+
+
+def escaped(text):
+    return str(text).replace("\\", "\\\\").replace("\n", "\\n").replace("|", "\\|")
+
+
+def value_of(acc):
+    try:
+        text = acc.queryText()
+        return text.getText(0, text.characterCount)
+    except NotImplementedError:
+        pass
+    try:
+        return str(acc.queryValue().currentValue)
+    except NotImplementedError:
+        return ""
+
+
+def shown(acc):
+    return acc.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def walk(acc, depth=0):
+    yield depth, acc
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is not None and shown(child):
+            yield from walk(child, depth + 1)
+
+
+def top_levels(pid):
+    app = application(pid)
+    if app is None:
+        return []
+    return [w for w in app if w is not None and shown(w)]
+
+
+def tree(pid):
+    rows = []
+    for window in top_levels(pid):
+        for depth, acc in walk(window):
+            rows.append("%s%s | %s | %s" % ("  " * depth, acc.getRoleName(),
+                                            escaped(acc.name), escaped(value_of(acc))))
+    return rows
+
+
+def find(pid, role, name):
+    for window in top_levels(pid):
+        for _, acc in walk(window):
+            if acc.getRoleName() == role and acc.name == name:
+                return acc
+    return None
+
+
+def states(acc):
+    present = acc.getState().getStates()
+    return ",".join(sorted(pyatspi.stateToString(s) for s in present))
+
+
+def listen(path):
+    out = open(path, "a", buffering=1)
+
+    def heard(event):
+        source = event.source
+        role = source.getRoleName() if source is not None else ""
+        name = source.name if source is not None else ""
+        data = event.any_data if isinstance(event.any_data, (str, int)) else ""
+        out.write("%s | %s | %s | %s | %s\n" % (event.type, role, escaped(name), event.detail1,
+                                                escaped(data)))
+
+    pyatspi.Registry.registerEventListener(
+        heard, "object:text-changed", "object:state-changed:showing",
+        "object:state-changed:focused", "object:property-change:accessible-name", "focus:")
+    out.write("ready\n")
+    pyatspi.Registry.start()
+
+
+def main(argv):
+    if len(argv) >= 2 and argv[0] == "listen":
+        listen(argv[1])
+        return 0
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    command, pid = argv[0], int(argv[1])
+    if command == "tree":
+        rows = tree(pid)
+        print("\n".join(rows))
+        return 0 if rows else 1
+    if command == "get" and len(argv) == 4:
+        acc = find(pid, argv[2], argv[3])
+        if acc is None:
+            return 1
+        print("%s | %s | %s | %s" % (escaped(acc.name), escaped(value_of(acc)),
+                                     escaped(acc.description), states(acc)))
+        return 0
+    if command == "focused":
+        for window in top_levels(pid):
+            for _, acc in walk(window):
+                if acc.getState().contains(pyatspi.STATE_FOCUSED):
+                    print("%s | %s" % (acc.getRoleName(), escaped(acc.name)))
+                    return 0
+        return 1
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
