@@ -62,6 +62,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     w.menuBtn = newContextMenuButton(QStringLiteral("+"), *w.actionMenu);
     w.menuBtn->setObjectName("menuBtn");
     w.menuBtn->setAccessibleName(QStringLiteral("Actions"));
+    w.menuBtn->setAccessibleName(QStringLiteral("Actions"));
     return w;
 }
 

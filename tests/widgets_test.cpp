@@ -11,6 +11,7 @@
 
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -29,39 +30,16 @@
 namespace zepral {
 namespace {
 
+using zepral::testing::clickInWindow;
+using zepral::testing::clickOption;
 using zepral::testing::eventually;
+using zepral::testing::eventuallyGui;
 using zepral::testing::ptyPair;
 using zepral::testing::tempDir;
-
-bool eventuallyGui(const std::function<bool()>& cond, int capMs = 5000) {
-    for (int waited = 0; waited < capMs; waited += 5) {
-        QCoreApplication::processEvents();
-        if (cond())
-            return true;
-        QTest::qWait(5);
-    }
-    return cond();
-}
-
-// A click as the window system delivers it, so that pop-ups see it too.
-void clickInWindow(QWidget* target, QPoint pos = {}) {
-    QWidget* top = target->window();
-    const QPoint local = pos.isNull() ? target->rect().center() : pos;
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, target->mapTo(top, local));
-}
-
-// Opens the port list's pop-up and taps the row of option.
-void clickOption(portList& combo, const std::string& option) {
-    combo.showPopup();
-    QListWidget* list = combo.popupList();
-    auto items = list->findItems(QString::fromStdString(option), Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1) << option;
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualItemRect(items[0]).center());
-}
+using zepral::testing::windowFixture;
 
 TEST(Toolkit, UserPreferencesHaveNoSay) {
-    // main() below set QT_STYLE_OVERRIDE, QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS
+    // The test main set QT_STYLE_OVERRIDE, QT_SCALE_FACTOR and QT_SCREEN_SCALE_FACTORS
     // as a user might have, before the program's own set-up ran.
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
     EXPECT_DOUBLE_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), 1.2);
@@ -74,43 +52,6 @@ TEST(Toolkit, WindowNamesItsDesktopEntry) {
     // by this name; X11's WM_CLASS is checked against the entry by the package test.
     EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "org.zepral6n.monitor");
 }
-
-// The whole window as start-up builds it, on a temporary HOME.
-class windowFixture : public ::testing::Test {
-  protected:
-    void build(const std::string& rememberedPort = {}) {
-        if (!rememberedPort.empty()) {
-            settingsStore seed(settingsFile());
-            seed.storeText("Port", rememberedPort);
-        }
-        app = std::make_unique<monitorApp>("org.zepral6n.test", settingsFile());
-        applyThemeAtStartup(*app);
-        w = buildControls(state, *app, [this] { return ports; });
-        layOut(w);
-    }
-    void show() {
-        w.myWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.myWindow));
-    }
-    void TearDown() override {
-        if (auto port = state.ser.load())
-            port->close();
-        delete w.myWindow;
-        delete w.actionMenu;
-        QCoreApplication::processEvents();
-        applyTheme(themeKind::light);
-    }
-    std::string settingsFile() const { return home / "preferences.json"; }
-
-    void choose(const std::string& option) { clickOption(*w.combo, option); }
-    std::string title() const { return w.myWindow->windowTitle().toStdString(); }
-
-    tempDir home;
-    std::vector<std::string> ports;
-    std::unique_ptr<monitorApp> app;
-    connectionState state;
-    monitorWindow w;
-};
 
 TEST_F(windowFixture, FirstStartShowsTheControlsInToolbarOrder) {
     build();
@@ -671,19 +612,5 @@ TEST_F(windowFixture, StartupThemeIsDarkOnlyForExactlyDark) {
 } // namespace zepral
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // The offscreen platform complains about every window feature it lacks.
-    qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-            if (!msg.startsWith("This plugin does not support"))
-                std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, msg)));
-        });
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // What a user's environment might say; the program's set-up must overrule it all.
-    qputenv("QT_STYLE_OVERRIDE", "Windows");
-    qputenv("QT_SCALE_FACTOR", "2");
-    qputenv("QT_SCREEN_SCALE_FACTORS", "3");
-    zepral::prepareToolkit();
-    zepral::createToolkitApplication();
-    return RUN_ALL_TESTS();
+    return zepral::testing::runOffscreenWidgetTests(argc, argv);
 }

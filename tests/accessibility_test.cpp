@@ -1,0 +1,378 @@
+// The window without a mouse and without sight, on the offscreen platform: what
+// assistive technology reads of each control, the tooltips, and the keyboard.
+#include "context_menu_button.h"
+#include "information_panel.h"
+#include "main_window.h"
+#include "port_list.h"
+#include "text_grid.h"
+
+#include "support/pty_pair.h"
+#include "support/window_fixture.h"
+
+#include <QAccessible>
+#include <QHelpEvent>
+#include <QMetaEnum>
+#include <QSignalSpy>
+#include <QToolTip>
+
+namespace zepral {
+namespace {
+
+using zepral::testing::clickOption;
+using zepral::testing::eventuallyGui;
+using zepral::testing::ptyPair;
+
+QAccessibleInterface* accessibleOf(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+std::string roleName(QAccessible::Role role) {
+    return QMetaEnum::fromType<QAccessible::Role>().valueToKey(role);
+}
+
+// "role | name | value | description", line feeds written as \n, one row per shown object.
+void describe(QAccessibleInterface* iface, int depth, std::vector<std::string>& rows) {
+    auto words = [iface](QAccessible::Text t) {
+        return iface->text(t).replace(QLatin1Char('\n'), QLatin1String("\\n")).toStdString();
+    };
+    rows.push_back(std::string(2 * depth, ' ') + roleName(iface->role()) + " | " +
+                   words(QAccessible::Name) + " | " + words(QAccessible::Value) + " | " +
+                   words(QAccessible::Description));
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (!iface->child(i)->state().invisible)
+            describe(iface->child(i), depth + 1, rows);
+}
+
+std::vector<std::string> tree(QWidget* top) {
+    std::vector<std::string> rows;
+    describe(accessibleOf(top), 0, rows);
+    return rows;
+}
+
+class accessFixture : public zepral::testing::windowFixture {
+  protected:
+    void showActive() {
+        show();
+        w.myWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.myWindow));
+    }
+    // Keys as the window system delivers them: to the focus, or to an open pop-up.
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(w.myWindow->windowHandle(), k, modifiers);
+    }
+    QWidget* focus() const { return QApplication::focusWidget(); }
+};
+
+TEST_F(accessFixture, EveryControlIsNamedAndTheReadingIsText) {
+    build();
+    show();
+    const std::string twelveEmptyRows = "\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n\\n";
+    const std::vector<std::string> expected{
+        "Window | Monitor ZEPRAL-6N |  | ",
+        "  Button | Status |  | Has no action",
+        "  ButtonMenu | Actions |  | ",
+        "  ComboBox | Serial port | (Select one) | The sensor's port to connect to",
+        "  Button | Rescan ports |  | Looks for sensor ports again",
+        "  Button | Connect |  | Opens the chosen port",
+        "  EditableText | Reading | " + twelveEmptyRows +
+            " | The latest reading with its date and time",
+    };
+    EXPECT_EQ(tree(w.myWindow), expected);
+
+    // What a mouse user sees: the same labels, and tooltips only on the icon buttons.
+    EXPECT_EQ(w.menuBtn->text(), "+");
+    EXPECT_TRUE(w.menuBtn->toolTip().isEmpty());
+    for (iconButton* b : {w.btnAct, w.btnScan, w.btnConnect}) {
+        EXPECT_TRUE(b->text().isEmpty());
+        EXPECT_EQ(b->toolTip(), accessibleOf(b)->text(QAccessible::Name));
+    }
+
+    QAccessibleInterface* grid = accessibleOf(w.gridText);
+    EXPECT_TRUE(grid->state().readOnly);
+    EXPECT_TRUE(grid->state().multiLine);
+    ASSERT_NE(grid->textInterface(), nullptr);
+    EXPECT_EQ(grid->textInterface()->text(0, -1), QString(11, QLatin1Char('\n')));
+    QAccessibleInterface* combo = accessibleOf(w.combo);
+    ASSERT_NE(combo->textInterface(), nullptr);
+    EXPECT_EQ(combo->textInterface()->text(0, -1), "(Select one)");
+    EXPECT_TRUE(combo->state().hasPopup);
+    EXPECT_TRUE(combo->state().collapsed);
+    EXPECT_TRUE(accessibleOf(w.menuBtn)->state().hasPopup);
+}
+
+TEST_F(accessFixture, ConnectButtonIsNamedByWhatItWouldDo) {
+    ptyPair pty;
+    ports = {pty.path()};
+    build();
+    show();
+    choose(pty.path());
+    QAccessibleInterface* button = accessibleOf(w.btnConnect);
+    for (const char* expected : {"Disconnect", "Connect", "Disconnect"}) {
+        w.btnConnect->click();
+        EXPECT_EQ(button->text(QAccessible::Name), expected);
+        EXPECT_EQ(w.btnConnect->toolTip(), expected);
+        EXPECT_FALSE(button->text(QAccessible::Description).isEmpty());
+    }
+    // The button's own action presses it as a tap does.
+    ASSERT_NE(button->actionInterface(), nullptr);
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(state.connected.load());
+    EXPECT_EQ(button->text(QAccessible::Name), "Connect");
+}
+
+TEST(DisplayText, HoldsTheRowsWithTheirPlaces) {
+    textGrid grid;
+    grid.replaceText("ab\ncde\n");
+    QAccessibleInterface* iface = accessibleOf(&grid);
+    QAccessibleTextInterface* text = iface->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, -1), "ab\ncde\n");
+    EXPECT_EQ(text->characterCount(), 7);
+    EXPECT_EQ(text->text(3, 6), "cde");
+    // "e" is the third character of the second row.
+    const QSize cell = grid.cellSize();
+    const QRect e = text->characterRect(5);
+    EXPECT_EQ(e, QRect(grid.mapToGlobal(QPoint(2 * cell.width(), cell.height())), cell));
+    EXPECT_EQ(text->offsetAtPoint(e.center()), 5);
+    EXPECT_EQ(text->offsetAtPoint(grid.mapToGlobal(QPoint(5 * cell.width(), 0))), -1);
+}
+
+TEST_F(accessFixture, PortListValueIsWhatItShowsAndItsPopupNamesItsRows) {
+    ports = {"/dev/ttyACM0", "/dev/ttyACM1"};
+    build();
+    showActive();
+    QAccessibleInterface* combo = accessibleOf(w.combo);
+    w.combo->setPlaceholder("/dev/ttyACM9");
+    EXPECT_EQ(combo->text(QAccessible::Value), "/dev/ttyACM9");
+    w.combo->setFocus();
+    key(Qt::Key_Right);
+    EXPECT_EQ(combo->text(QAccessible::Value), "/dev/ttyACM0");
+    EXPECT_EQ(combo->textInterface()->text(0, -1), "/dev/ttyACM0");
+    EXPECT_EQ(combo->text(QAccessible::Name), "Serial port");
+
+    combo->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_TRUE(w.combo->popupVisible());
+    EXPECT_TRUE(combo->state().expanded);
+    QAccessibleInterface* list = accessibleOf(w.combo->popupList());
+    std::vector<QString> rows;
+    for (int i = 0; i < list->childCount(); ++i)
+        rows.push_back(list->child(i)->text(QAccessible::Name));
+    EXPECT_EQ(rows, (std::vector<QString>{"/dev/ttyACM0", "/dev/ttyACM1"}));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(eventuallyGui([&] { return !w.combo->popupVisible(); }));
+}
+
+TEST_F(accessFixture, CutShortPortNameHasItAllAsTooltip) {
+    const std::string longName = "/dev/serial/by-id/usb-ZEPRAL_6N_Temperature_Sensor-if00";
+    ports = {"/dev/ttyS1", longName};
+    build();
+    showActive();
+    const QPoint middle = w.combo->rect().center();
+    auto hover = [&] {
+        QHelpEvent help(QEvent::ToolTip, middle, w.combo->mapToGlobal(middle));
+        QApplication::sendEvent(w.combo, &help);
+    };
+    for (const auto& [option, cut] : {std::pair{"/dev/ttyS1", false}, {longName.c_str(), true}}) {
+        SCOPED_TRACE(option);
+        choose(option);
+        EXPECT_EQ(w.combo->textCutShort(), cut);
+        hover();
+        EXPECT_EQ(QToolTip::isVisible(), cut);
+        if (cut) {
+            EXPECT_EQ(QToolTip::text(), QString::fromStdString(option));
+        }
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(accessFixture, FailureDialogIsAnAlertThatTakesAndGivesBackTheFocus) {
+    ports = {home / "ttyACM9"};
+    build();
+    showActive();
+    w.combo->setFocus();
+    key(Qt::Key_Right);
+    w.btnConnect->setFocus();
+    key(Qt::Key_Space);
+    informationPanel* dialog = w.myWindow->informationDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    QAccessibleInterface* alert = accessibleOf(dialog);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), "Information");
+    EXPECT_EQ(alert->text(QAccessible::Description), "Cannot connect");
+    std::vector<std::string> rows;
+    describe(alert, 0, rows);
+    const std::vector<std::string> expected{
+        "AlertMessage | Information |  | Cannot connect",
+        "  Grouping |  |  | ",
+        "    StaticText | Information |  | ",
+        "    Graphic |  |  | ",
+        "    StaticText | Cannot connect |  | ",
+        "    Button | OK |  | ",
+    };
+    EXPECT_EQ(rows, expected);
+
+    // The focus is on OK and stays there: the controls under the dialog take no keys.
+    EXPECT_EQ(focus(), dialog->okButton());
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focus(), dialog->okButton());
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focus(), dialog->okButton());
+    key(Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(focus(), w.btnConnect);
+
+    // Space on OK closes it as well.
+    key(Qt::Key_Space);
+    ASSERT_TRUE(dialog->isVisible());
+    key(Qt::Key_Space, Qt::NoModifier);
+    EXPECT_TRUE(eventuallyGui([&] { return !dialog->isVisible(); }));
+    EXPECT_EQ(focus(), w.btnConnect);
+}
+
+TEST_F(accessFixture, TabGoesThroughTheToolbarInOrder) {
+    build();
+    showActive();
+    const std::vector<QWidget*> order{w.btnAct, w.menuBtn, w.combo, w.btnScan, w.btnConnect};
+    EXPECT_EQ(focus(), order.front());
+    for (std::size_t i = 1; i <= order.size(); ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_EQ(focus(), order[i % order.size()]) << "Tab " << i;
+    }
+    for (std::size_t i = order.size(); i > 0; --i) {
+        key(Qt::Key_Backtab);
+        EXPECT_EQ(focus(), order[i - 1]) << "Shift+Tab to " << i - 1;
+    }
+}
+
+struct pressKey {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+void PrintTo(const pressKey& k, std::ostream* os) {
+    *os << k.name;
+}
+
+class iconKeys : public accessFixture, public ::testing::WithParamInterface<pressKey> {};
+
+TEST_P(iconKeys, PressTheButtonOnceAndKeepTheFocus) {
+    ptyPair pty;
+    ports = {pty.path()};
+    build();
+    showActive();
+    const auto [name, k, modifiers] = GetParam();
+    // The rescan takes the list it is given at that moment.
+    w.btnScan->setFocus();
+    ports = {pty.path(), "/dev/ttyACM5"};
+    key(k, modifiers);
+    EXPECT_EQ(w.combo->options(), ports);
+
+    w.combo->setFocus();
+    key(Qt::Key_Right);
+    w.btnConnect->setFocus();
+    key(k, modifiers);
+    EXPECT_TRUE(state.connected.load());
+    EXPECT_EQ(focus(), w.btnConnect);
+    key(k, modifiers);
+    EXPECT_FALSE(state.connected.load());
+    EXPECT_EQ(focus(), w.btnConnect);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, iconKeys,
+                         ::testing::Values(pressKey{"Space", Qt::Key_Space, Qt::NoModifier},
+                                           pressKey{"Return", Qt::Key_Return, Qt::NoModifier},
+                                           pressKey{"KeypadEnter", Qt::Key_Enter,
+                                                    Qt::KeypadModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class menuKeys : public accessFixture, public ::testing::WithParamInterface<pressKey> {};
+
+TEST_P(menuKeys, OpenTheMenuBelowTheButtonWithTheFirstItemCurrent) {
+    build();
+    showActive();
+    w.menuBtn->setFocus();
+    QSignalSpy ran(w.actionMenu, &QMenu::triggered);
+    const auto [name, k, modifiers] = GetParam();
+    QTest::keyPress(w.myWindow->windowHandle(), k, modifiers);
+    ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
+    EXPECT_FALSE(w.menuBtn->isDown());
+    QTest::keyRelease(w.myWindow->windowHandle(), k, modifiers);
+    EXPECT_FALSE(w.menuBtn->isDown());
+    EXPECT_EQ(w.actionMenu->pos(), w.menuBtn->mapToGlobal(QPoint(0, w.menuBtn->height())));
+    ASSERT_NE(w.actionMenu->activeAction(), nullptr);
+    EXPECT_EQ(w.actionMenu->activeAction()->text(), "Temperature");
+
+    // Down and Up move between the items; Escape closes the menu and runs nothing.
+    key(Qt::Key_Down);
+    EXPECT_EQ(w.actionMenu->activeAction()->text(), "Theme");
+    key(Qt::Key_Up);
+    EXPECT_EQ(w.actionMenu->activeAction()->text(), "Temperature");
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(eventuallyGui([&] { return !w.actionMenu->isVisible(); }));
+    EXPECT_EQ(ran.count(), 0);
+    EXPECT_EQ(focus(), w.menuBtn);
+
+    // Opened again, Enter runs the current item.
+    key(k, modifiers);
+    ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(eventuallyGui([&] { return !w.actionMenu->isVisible(); }));
+    ASSERT_EQ(ran.count(), 1);
+    EXPECT_EQ(ran.at(0).at(0).value<QAction*>()->text(), "Temperature");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, menuKeys,
+                         ::testing::Values(pressKey{"Space", Qt::Key_Space, Qt::NoModifier},
+                                           pressKey{"Return", Qt::Key_Return, Qt::NoModifier},
+                                           pressKey{"KeypadEnter", Qt::Key_Enter,
+                                                    Qt::KeypadModifier},
+                                           pressKey{"Down", Qt::Key_Down, Qt::NoModifier},
+                                           pressKey{"Menu", Qt::Key_Menu, Qt::NoModifier}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MenuButton, KeyboardMenuIsKeptInsideTheWindow) {
+    QMenu menu;
+    menu.addAction("Temperature");
+    menu.addAction("Theme");
+    QWidget top;
+    top.setFixedSize(160, 60);
+    auto* button = newContextMenuButton("+", menu);
+    button->setParent(&top);
+    button->setGeometry(120, 30, 40, 30); // at the bottom right corner
+    top.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+    button->openFromKeyboard();
+    ASSERT_TRUE(eventuallyGui([&] { return menu.isVisible(); }));
+    // Moved left and up until it ends at the window's right and bottom edges, but never
+    // past its left and top edges.
+    const QSize size = menu.size();
+    const QPoint corner(std::max(0, 160 - size.width()), std::max(0, 60 - size.height()));
+    EXPECT_EQ(menu.pos(), top.mapToGlobal(corner));
+    EXPECT_NE(menu.pos(), button->mapToGlobal(QPoint(0, button->height())));
+    menu.hide();
+}
+
+// The tap's press and release are tested with the other widgets; this is the keyboard.
+TEST_F(accessFixture, MenuButtonLooksNoDifferentBetweenSpacePressAndRelease) {
+    build();
+    showActive();
+    w.menuBtn->setFocus();
+    QWindow* window = w.myWindow->windowHandle();
+    const QImage resting = w.menuBtn->grab().toImage();
+    QTest::keyPress(window, Qt::Key_Space);
+    ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
+    EXPECT_FALSE(w.menuBtn->isDown());
+    EXPECT_FALSE(accessibleOf(w.menuBtn)->state().pressed);
+    EXPECT_EQ(w.menuBtn->grab().toImage(), resting);
+    QTest::keyRelease(window, Qt::Key_Space);
+    EXPECT_FALSE(w.menuBtn->isDown());
+    w.actionMenu->hide();
+}
+
+} // namespace
+} // namespace zepral
+
+int main(int argc, char** argv) {
+    return zepral::testing::runOffscreenWidgetTests(argc, argv);
+}
