@@ -199,3 +199,9 @@ open_menu() {
   sleep 0.4
 }
 brightness() { convert "$1" -colorspace Gray -format '%[fx:mean]' info:; }
+
+# Keys as the keyboard types them, to the window that has the X input focus.
+focus_window() { xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"; }
+keys() { xdotool key --delay 80 "$@"; }
+# Whether the action menu is on the screen, read back by OCR.
+menu_shown() { ocr_words "$(shot_root "menu-$RANDOM")" | awk '$3 ~ /^Temperature$/ {t = 1} $3 ~ /^Theme$/ {h = 1} END {exit !(t && h)}'; }
