@@ -13,6 +13,7 @@ packages=(
   util-linux procps tzdata
   python3 python3-prometheus-client
   dpkg-dev file lintian desktop-file-utils appstream groff man-db
+  dbus dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()
