@@ -230,6 +230,17 @@ TEST_F(accessFixture, FailureDialogIsAnAlertThatTakesAndGivesBackTheFocus) {
     EXPECT_EQ(focus(), w.btnConnect);
 }
 
+TEST_F(accessFixture, DialogAtStartUpHandsTheFocusToTheFirstControl) {
+    build(home / "ttyACM9");
+    showActive();
+    informationPanel* dialog = w.myWindow->informationDialog();
+    ASSERT_TRUE(eventuallyGui([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(focus(), dialog->okButton());
+    key(Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(focus(), w.btnAct);
+}
+
 TEST_F(accessFixture, TabGoesThroughTheToolbarInOrder) {
     build();
     showActive();
