@@ -11,8 +11,13 @@ if [ -z "${ZEPRAL_A11Y_SESSION:-}" ]; then
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   "$PYTHON" -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no pyatspi for $PYTHON"; exit 77; }
-  # A session bus of our own; it starts the accessibility bus when it is first asked.
-  ZEPRAL_A11Y_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+  # A session bus of our own, which starts the accessibility bus when it is first asked;
+  # both keep their sockets and settings in a runtime directory of this run alone.
+  runtime=$(mktemp -d /tmp/zepral-a11y-bus.XXXXXX)
+  XDG_RUNTIME_DIR=$runtime HOME=$runtime ZEPRAL_A11Y_SESSION=1 dbus-run-session -- bash "$0" "$@"
+  status=$?
+  rm -rf "$runtime"
+  exit $status
 fi
 source "$(dirname "$0")/lib.sh"
 
@@ -55,6 +60,8 @@ MARK=0
 
 empty_rows='\n\n\n\n\n\n\n\n\n\n\n' # eleven line feeds, as the probe writes them
 rows_re='(\\n){11}'
+# The monitor's private mount namespace replaces only /dev and /sys/class/tty: both
+# buses listen under /tmp, which it sees.
 start_monitor QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 compare_tree "at a first start" "frame | $TITLE | 
   push button | Status | 
