@@ -24,6 +24,9 @@ OUT=${OUT:-$T/out}
 mkdir -p "$OUT" "$T/home" "$T/run"
 chmod 700 "$T/run"
 export HOME=$T/home XDG_RUNTIME_DIR=$T/run
+# Without a session bus the toolkit's accessibility bridge would have D-Bus start one
+# for the display, which outlives the test. A test that wants a bus brings its own.
+export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-unix:path=$T/no-session-bus}
 SETTINGS=$HOME/.config/qt-prefs/org.zepral6n.monitor/preferences.json
 SIM_PID="" MON_PID="" XVFB_PID=""
 
@@ -42,12 +45,14 @@ dump_logs() {
   done
 }
 
-# Polls a condition every 50 ms for up to $1 seconds. The condition is evaluated
-# afresh each time, so pass it in single quotes when it reads state: '[ "$(title)" = x ]'.
+# Polls a condition every 50 ms for up to $1 seconds of the clock, however long each
+# look takes (an OCR or an accessibility query takes a while). The condition is
+# evaluated afresh each time, so pass it in single quotes when it reads state:
+# '[ "$(title)" = x ]'.
 wait_until() {
   local cap=$1; shift
-  local i
-  for ((i = 0; i < cap * 20; i++)); do
+  local until=$((${EPOCHREALTIME/./} + cap * 1000000))
+  while ((${EPOCHREALTIME/./} < until)); do
     eval "$@" && return 0
     sleep 0.05
   done
@@ -102,12 +107,12 @@ start_monitor() {
     exec "$2"' _ "$T" "$MONITOR" >>"$T/mon.out" 2>>"$T/mon.err" &
   MON_PID=$!
   WID=""
-  for _ in $(seq 100); do
-    WID=$(xdotool search --name "^$TITLE" 2>/dev/null | head -n 1) && [ -n "$WID" ] && break
-    kill -0 "$MON_PID" 2>/dev/null || fail "the monitor ended before showing its window"
-    sleep 0.1
-  done
-  [ -n "$WID" ] || fail "no window appeared"
+  # Generous: a sanitizer build on a loaded machine starts many times slower.
+  window_found() {
+    WID=$(xdotool search --name "^$TITLE" 2>/dev/null | head -n 1)
+    [ -n "$WID" ] || { kill -0 "$MON_PID" 2>/dev/null || fail "the monitor ended before showing its window"; false; }
+  }
+  wait_until 30 window_found || fail "no window appeared"
   wait_until 5 window_viewable || fail "the window was not mapped"
   sleep 0.3 # first frame
 }

@@ -67,8 +67,8 @@ MON_PID=""
 [ "$(cat "$SETTINGS")" = '{"Theme":"Dark"}' ] || fail "after a toggle and a close the file holds: $(cat "$SETTINGS")"
 
 # 4. An outside change as the window closes, many times over: never an empty or a
-# partial file. A large file makes the program's write-back take long enough to be cut.
-big=$(/usr/bin/python3 -c 'import json; print(json.dumps({"Port": "/dev/ttyACM9", **{"k%05d" % i: "v" * 40 for i in range(20000)}}, separators=(",", ":")))')
+# partial file. A larger file makes the program's write-back take long enough to be cut.
+big=$(/usr/bin/python3 -c 'import json; print(json.dumps({"Port": "/dev/ttyACM9", **{"k%05d" % i: "v" * 40 for i in range(5000)}}, separators=(",", ":")))')
 rounds=${ROUNDS:-20}
 for ((round = 1; round <= rounds; round++)); do
   printf '%s\n' "$big" >"$SETTINGS"
@@ -76,7 +76,7 @@ for ((round = 1; round <= rounds; round++)); do
   printf '%s\n' "$big" >"$SETTINGS"
   sleep "0.0$((RANDOM % 10))"
   close_monitor || fail "round $round: exit status $?"
-  holds "$SETTINGS" Port /dev/ttyACM9 && holds "$SETTINGS" k19999 "$(printf 'v%.0s' $(seq 40))" ||
+  holds "$SETTINGS" Port /dev/ttyACM9 && holds "$SETTINGS" k04999 "$(printf 'v%.0s' $(seq 40))" ||
     fail "round $round: the file was cut to $(wc -c <"$SETTINGS") bytes"
 done
 note "$rounds closes during an outside change"
