@@ -3,15 +3,19 @@
 //                            (WM_PROTOCOLS / WM_DELETE_WINDOW)
 //   xwin icon WINDOW         the sizes held in _NET_WM_ICON, e.g. 512x512
 //   xwin hints WINDOW        min WxH max WxH from WM_NORMAL_HINTS
-//   xwin map-time CMD ARG... run CMD; print the milliseconds from exec to the MapNotify
-//                            of its first top-level window, CMD's pid and the window;
-//                            CMD goes on
+//   xwin map-time [--stderr FILE] CMD ARG...
+//                            run CMD, its standard output to /dev/null and its standard
+//                            error to FILE (or /dev/null); print the milliseconds from
+//                            exec to the MapNotify of its first top-level window, CMD's
+//                            pid, the window, and the monotonic clock's milliseconds at
+//                            the exec; CMD goes on
 //   xwin close-time WINDOW PID  ask the window to close; print the milliseconds until
 //                            process PID has ended
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -73,13 +77,39 @@ int hints(Display* d, Window w) {
     return 0;
 }
 
+double sinceClockZero(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+// The program's output goes to files, never to our caller's pipes, which would
+// otherwise stay open for as long as the program runs.
+void redirectOutput(const char* errorFile) {
+    const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int err = ::open(errorFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+        std::perror("xwin: redirect");
+        ::_exit(127);
+    }
+}
+
 int mapTime(Display* d, char** command) {
+    const char* errorFile = "/dev/null";
+    if (command[0] != nullptr && std::strcmp(command[0], "--stderr") == 0 &&
+        command[1] != nullptr) {
+        errorFile = command[1];
+        command += 2;
+    }
+    if (command[0] == nullptr) {
+        std::fprintf(stderr, "xwin: map-time needs a command\n");
+        return 2;
+    }
     // Listen before the program exists, so that no MapNotify can be missed.
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
+        redirectOutput(errorFile);
         ::execvp(command[0], command);
         std::perror("xwin: exec");
         ::_exit(127);
@@ -91,7 +121,7 @@ int mapTime(Display* d, char** command) {
             const auto ms = std::chrono::duration<double, std::milli>(
                                 std::chrono::steady_clock::now() - started)
                                 .count();
-            std::printf("%.2f %d 0x%lx\n", ms, pid, ev.xmap.window);
+            std::printf("%.2f %d 0x%lx %.3f\n", ms, pid, ev.xmap.window, sinceClockZero(started));
             return 0;
         }
         int status;
@@ -117,8 +147,8 @@ int closeTime(Display* d, Window w, pid_t pid) {
         return 1;
     }
     std::printf("%.2f\n", std::chrono::duration<double, std::milli>(
-                               std::chrono::steady_clock::now() - started)
-                               .count());
+                              std::chrono::steady_clock::now() - started)
+                              .count());
     return 0;
 }
 
