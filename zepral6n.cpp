@@ -6,6 +6,7 @@
 #include "monitor_app.h"
 #include "monitor_window.h"
 #include "port_scan.h"
+#include "startup_prefetch.h"
 #include "startup_timeline.h"
 #include "text_grid.h"
 #include "theme.h"
@@ -20,6 +21,9 @@ using namespace zepral;
 
 int main() {
     timelineMainEntered();
+    // First of all, so that they run beside the toolkit's start: the icon's decoding and
+    // the lookup of the display's font.
+    startupPrefetch prefetch;
     // At entry: the Connection state, empty.
     auto* state = new connectionState;
 
@@ -39,7 +43,8 @@ int main() {
     timelineStepDone(3);
 
     // 4 to 12. The window, its controls, the automatic reconnect, the action menu.
-    monitorWindow w = buildControls(*state, *myApp, [] { return scan(); });
+    monitorWindow w = buildControls(
+        *state, *myApp, [] { return scan(); }, prefetch);
     timelineStepDone(12);
 
     // 13. The receiver thread; nothing stops it, it ends with the process.

@@ -96,6 +96,7 @@ timeline_run() { # name program run
     awk -v zero="$exec_clock" -v map="$ms" '
       {print $1, $2 - (NR == 1 ? zero : prev); prev = $2}
       END {print "total", map}' >>"$T/$1.tl"
+  awk '$1 == "cpu" {print "cpu.process", $2; print "cpu.gui", $3}' "$T/tl.err" >>"$T/$1.tl"
   sleep 0.3
   "$XWIN" close-time "$win" "$pid" >/dev/null || stop "$pid"
 }
@@ -109,6 +110,9 @@ timeline_table() { # name
       awk -v s="$seg" -v tot="$total" '{printf "  %-6s %8.2f ms %6.1f %%\n", s, $1, 100 * $1 / tot}'
   done
   printf '  %-6s %8.2f ms  (exec to map)\n' total "$total"
+  printf '  CPU until the first paint: %.2f ms, %.2f ms of it on the GUI thread\n' \
+    "$(awk '$1 == "cpu.process" {print $2}' "$T/$1.tl" | median)" \
+    "$(awk '$1 == "cpu.gui" {print $2}' "$T/$1.tl" | median)"
 }
 if [ -n "$TIMELINE_BUILD" ]; then
   timeline_run monitor "$TIMELINE_BUILD/zepral6n" warm-up

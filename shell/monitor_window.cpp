@@ -5,7 +5,7 @@
 #include "main_window.h"
 #include "monitor_app.h"
 #include "port_list.h"
-#include "resources.h"
+#include "startup_prefetch.h"
 #include "startup_timeline.h"
 #include "text_grid.h"
 
@@ -16,15 +16,14 @@
 
 namespace zepral {
 
-monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts) {
+monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
+                            startupPrefetch& prefetch) {
     monitorWindow w;
 
     // 4. The main window: titled, fixed size, with the application icon at full size.
     w.myWindow = new mainWindow;
     w.myWindow->setObjectName("myWindow");
-    const QImage icon = QImage::fromData(resourceIconPng.data(),
-                                         static_cast<int>(resourceIconPng.size()), "PNG");
-    w.myWindow->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    w.myWindow->setWindowIcon(QIcon(QPixmap::fromImage(prefetch.takeIcon())));
 
     timelineStepDone(4);
     // 5. The port to connect to.
@@ -49,7 +48,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
 
     timelineStepDone(8);
     // 9. gridText: twelve empty lines.
-    w.gridText = new textGrid;
+    w.gridText = new textGrid(prefetch.fixedFont());
     w.gridText->setObjectName("gridText");
     w.gridText->replaceText(std::string(11, '\n'));
 

@@ -10,11 +10,14 @@
 namespace zepral {
 namespace {
 
-void mark(const char* what) {
+double clockMs(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "timeline %s %.3f\n", what,
-                 static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6);
+    ::clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void mark(const char* what) {
+    std::fprintf(stderr, "timeline %s %.3f\n", what, clockMs(CLOCK_MONOTONIC));
 }
 
 class firstPaintWatch : public QObject {
@@ -23,6 +26,9 @@ class firstPaintWatch : public QObject {
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() == QEvent::Paint) {
             mark("paint");
+            // The CPU time spent so far, by all threads (ended ones too) and by this one.
+            std::fprintf(stderr, "cpu %.3f %.3f\n", clockMs(CLOCK_PROCESS_CPUTIME_ID),
+                         clockMs(CLOCK_THREAD_CPUTIME_ID));
             watched->removeEventFilter(this);
             deleteLater();
         }

@@ -1,0 +1,32 @@
+#pragma once
+// What start-up can prepare before the toolkit's application exists: the decoded
+// application icon, and the family of the system's monospaced font (with the font
+// configuration that finding it loads). Each is made on a thread of its own, started at
+// the very beginning of main so that both run while the toolkit connects to the
+// display, and start-up waits for each where it first needs it: the icon at step 4, the
+// font at step 9, before anything on the GUI thread asks for a font. The threads touch
+// nothing but their own results and the font configuration, which lives as long as the
+// process.
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <future>
+
+namespace zepral {
+
+class startupPrefetch {
+  public:
+    startupPrefetch();
+    // Waits for the decoding and hands the image over, so that nothing keeps a
+    // second copy of its pixels; a null image after the first call.
+    QImage takeIcon();
+    // Waits for the lookup; the display's font (on the GUI thread).
+    QFont fixedFont();
+
+  private:
+    std::future<QImage> iconWork_;
+    std::shared_future<QString> fixedFamily_;
+};
+
+} // namespace zepral
