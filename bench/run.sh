@@ -11,13 +11,13 @@
 # simulated sensor, in the fake /dev and /sys/class/tty of the end-to-end tests.
 #
 # Usage: bench/run.sh BUILD_DIR [BENCH_BUILD_DIR]
-#   ROUNDS (21), RSS_ROUNDS (5), TIMELINE_RUNS (15), IDLE_SECONDS (30) may be set.
+#   ROUNDS (41), RSS_ROUNDS (5), TIMELINE_RUNS (21), IDLE_SECONDS (30) may be set.
 BUILD=$(cd "${1:?usage: bench/run.sh BUILD_DIR [BENCH_BUILD_DIR]}" && pwd)
 TIMELINE_BUILD=${2:+$(cd "$2" && pwd)}
 source "$(dirname "$0")/../tests/e2e/lib.sh"
-ROUNDS=${ROUNDS:-21}
+ROUNDS=${ROUNDS:-41}
 RSS_ROUNDS=${RSS_ROUNDS:-5}
-TIMELINE_RUNS=${TIMELINE_RUNS:-15}
+TIMELINE_RUNS=${TIMELINE_RUNS:-21}
 IDLE_SECONDS=${IDLE_SECONDS:-30}
 FLOOR=$BUILD/bench/bench-floor
 
@@ -32,7 +32,7 @@ trap 'kill "$BUS_PID" 2>/dev/null; cleanup' EXIT
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$T/bus.address")
 export DBUS_SESSION_BUS_ADDRESS
 
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 stop() { kill "$1" 2>/dev/null; while kill -0 "$1" 2>/dev/null; do sleep 0.05; done; }
 # CPU time of the process in nanoseconds, threads that have ended included (clock
@@ -81,37 +81,45 @@ done
 # The ratio of the medians, and the median of the round-by-round ratios beside it.
 round_ratio=$(paste "$T/monitor.map" "$T/floor.map" | awk '{print $1 / $2}' | median)
 
-# The timeline: for each run, "segment ms" lines, a segment being the time from the
-# mark before it (the exec, main, a step's end) to its own mark.
+# The timeline: for each run, "segment wall-ms cpu-ms" lines, a segment being the time
+# from the mark before it (the exec, main, a step's end, the MapNotify) to its own mark,
+# and the GUI thread's CPU time in it (the MapNotify, seen from outside, has none: its
+# share goes to the mark after it).
 timeline_run() { # name program run
   local out ms pid win exec_clock
   : >"$T/tl.err"
   out=$(launch "$2" "$T/tl.err") || return 1
   read -r ms pid win exec_clock <<<"$out"
   wait_until 10 'grep -q "^timeline paint" "$T/tl.err"' || echo "bench: no paint from $1" >&2
-  # Marks in the order they came, the MapNotify among them.
-  { awk '$1 == "timeline" {print $2, $3}' "$T/tl.err"
-    awk -v z="$exec_clock" -v m="$ms" 'BEGIN {printf "map %.3f\n", z + m}'; } |
+  { awk '$1 == "timeline" {print $2, $3, $4}' "$T/tl.err"
+    awk -v z="$exec_clock" -v m="$ms" 'BEGIN {printf "map %.3f -\n", z + m}'; } |
     sort -k2 -g |
     awk -v zero="$exec_clock" -v map="$ms" '
-      {print $1, $2 - (NR == 1 ? zero : prev); prev = $2}
-      END {print "total", map}' >>"$T/$1.tl"
-  awk '$1 == "cpu" {print "cpu.process", $2; print "cpu.gui", $3}' "$T/tl.err" >>"$T/$1.tl"
+      BEGIN {wall = zero; cpu = 0}
+      {
+        if ($3 == "-") {print $1, $2 - wall, "-"}
+        else {print $1, $2 - wall, $3 - cpu; cpu = $3}
+        wall = $2
+      }
+      END {print "total", map, "-"}' >>"$T/$1.tl"
+  awk '$1 == "cpu" {print "cpu.process", $2, "-"; print "cpu.gui", $3, "-"}' "$T/tl.err" >>"$T/$1.tl"
   sleep 0.3
   "$XWIN" close-time "$win" "$pid" >/dev/null || stop "$pid"
 }
-# Median of each segment, in ms and as a share of exec to map.
+# The median of each segment: its time, its share of exec to map, its CPU time.
 timeline_table() { # name
-  local seg total
+  local seg total wall cpu
   total=$(awk '$1 == "total" {print $2}' "$T/$1.tl" | median)
+  printf '  %-6s %9s %7s %9s\n' mark ms share "GUI CPU"
   for seg in main 1 2 3 4 5 6 7 8 9 10 11 12 13 14 map 15 paint; do
-    awk -v s="$seg" '$1 == s {print $2}' "$T/$1.tl" | grep -q . || continue
-    awk -v s="$seg" '$1 == s {print $2}' "$T/$1.tl" | median |
-      awk -v s="$seg" -v tot="$total" '{printf "  %-6s %8.2f ms %6.1f %%\n", s, $1, 100 * $1 / tot}'
+    awk -v s="$seg" '$1 == s' "$T/$1.tl" | grep -q . || continue
+    wall=$(awk -v s="$seg" '$1 == s {print $2}' "$T/$1.tl" | median)
+    cpu=$(awk -v s="$seg" '$1 == s && $3 != "-" {print $3}' "$T/$1.tl" | median)
+    awk -v s="$seg" -v w="$wall" -v c="$cpu" -v tot="$total" \
+      'BEGIN {printf "  %-6s %9.2f %6.1f%% %9s\n", s, w, 100 * w / tot, c == "" ? "" : sprintf("%.2f", c)}'
   done
-  printf '  %-6s %8.2f ms  (exec to map)\n' total "$total"
-  printf '  CPU until the first paint: %.2f ms, %.2f ms of it on the GUI thread\n' \
-    "$(awk '$1 == "cpu.process" {print $2}' "$T/$1.tl" | median)" \
+  printf '  exec to map %.2f ms; CPU until the first paint %.2f ms, %.2f ms of it on the GUI thread\n' \
+    "$total" "$(awk '$1 == "cpu.process" {print $2}' "$T/$1.tl" | median)" \
     "$(awk '$1 == "cpu.gui" {print $2}' "$T/$1.tl" | median)"
 }
 if [ -n "$TIMELINE_BUILD" ]; then
@@ -166,9 +174,9 @@ while read -r name _ p50 _ _ p99 _ n; do
 done <<<"$latency"
 if [ -n "$TIMELINE_BUILD" ]; then
   echo
-  echo "start-up timeline, median of $TIMELINE_RUNS runs: each mark from the mark before it"
-  echo "(main: exec to main; 1 to 15: the end of each step; map: the MapNotify, which comes"
-  echo "while the window is being shown; paint: the window's first paint event)"
+  echo "start-up timeline, medians of $TIMELINE_RUNS runs of the bench build: each mark from the one"
+  echo "before it (main: exec to main; 1 to 15: the end of each step; map: the MapNotify, which"
+  echo "comes while the window is being shown; paint: the window's first paint event)"
   for name in monitor floor; do
     echo "$name"
     timeline_table "$name"

@@ -38,8 +38,8 @@ bool readHeader(png_structp png, png_infop info, memorySource* source, png_uint_
     // every decoded byte.
     png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(png, info);
-    // Whatever the file holds, 8-bit RGBA comes out, in the byte order of the toolkit's
-    // 32-bit ARGB pixels in memory.
+    // Whatever the file holds, 8-bit RGBA comes out, in the byte order of a 32-bit
+    // ARGB value in memory.
     png_set_expand(png);
     png_set_strip_16(png);
     png_set_gray_to_rgb(png);
@@ -65,26 +65,35 @@ bool readPixels(png_structp png, png_infop info, png_bytepp rows) {
 
 } // namespace
 
+QImage decodedIcon::image() const {
+    if (isNull())
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(words.data() + 2), width(), height(),
+                  static_cast<qsizetype>(width()) * 4, QImage::Format_ARGB32);
+}
+
 // libpng rather than the toolkit's image reader: the reader looks up its format
 // plugins through the application's library paths, which the application object
 // resets, unlocked, while it is being created on the GUI thread.
-QImage decodeApplicationIcon() {
+decodedIcon decodeApplicationIcon() {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     memorySource source{resourceIconPng.data(), resourceIconPng.size(), 0};
     png_uint_32 width = 0, height = 0;
-    QImage image;
+    decodedIcon icon;
     if (info != nullptr && readHeader(png, info, &source, &width, &height) && width <= 4096 &&
         height <= 4096) {
-        image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32);
+        icon.words.resize(2 + std::size_t{width} * height);
+        icon.words[0] = width;
+        icon.words[1] = height;
         std::vector<png_bytep> rows(height);
         for (png_uint_32 y = 0; y < height; ++y)
-            rows[y] = image.scanLine(static_cast<int>(y));
-        if (image.isNull() || !readPixels(png, info, rows.data()))
-            image = QImage();
+            rows[y] = reinterpret_cast<png_bytep>(icon.words.data() + 2 + std::size_t{y} * width);
+        if (!readPixels(png, info, rows.data()))
+            icon.words.clear();
     }
     png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-    return image;
+    return icon;
 }
 
 } // namespace zepral

@@ -8,6 +8,7 @@
 #include "startup_prefetch.h"
 #include "startup_timeline.h"
 #include "text_grid.h"
+#include "window_icon.h"
 
 #include <QBoxLayout>
 #include <QImage>
@@ -23,7 +24,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     // 4. The main window: titled, fixed size, with the application icon at full size.
     w.myWindow = new mainWindow;
     w.myWindow->setObjectName("myWindow");
-    w.myWindow->setWindowIcon(QIcon(QPixmap::fromImage(prefetch.takeIcon())));
+    setApplicationIcon(*w.myWindow, prefetch.takeIcon());
 
     timelineStepDone(4);
     // 5. The port to connect to.

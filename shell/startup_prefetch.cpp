@@ -1,6 +1,5 @@
 #include "startup_prefetch.h"
 
-#include "app_icon.h"
 #include "fixed_font.h"
 
 namespace zepral {
@@ -9,8 +8,8 @@ startupPrefetch::startupPrefetch()
     : iconWork_(std::async(std::launch::async, decodeApplicationIcon)),
       fixedFamily_(std::async(std::launch::async, systemFixedFamily)) {}
 
-QImage startupPrefetch::takeIcon() {
-    return iconWork_.valid() ? iconWork_.get() : QImage();
+decodedIcon startupPrefetch::takeIcon() {
+    return iconWork_.valid() ? iconWork_.get() : decodedIcon();
 }
 
 QFont startupPrefetch::fixedFont() {

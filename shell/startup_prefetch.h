@@ -7,8 +7,9 @@
 // font at step 9, before anything on the GUI thread asks for a font. The threads touch
 // nothing but their own results and the font configuration, which lives as long as the
 // process.
+#include "app_icon.h"
+
 #include <QFont>
-#include <QImage>
 #include <QString>
 
 #include <future>
@@ -18,14 +19,14 @@ namespace zepral {
 class startupPrefetch {
   public:
     startupPrefetch();
-    // Waits for the decoding and hands the image over, so that nothing keeps a
-    // second copy of its pixels; a null image after the first call.
-    QImage takeIcon();
+    // Waits for the decoding and hands the icon over, so that its memory goes once it
+    // has been given to the window; a null icon after the first call.
+    decodedIcon takeIcon();
     // Waits for the lookup; the display's font (on the GUI thread).
     QFont fixedFont();
 
   private:
-    std::future<QImage> iconWork_;
+    std::future<decodedIcon> iconWork_;
     std::shared_future<QString> fixedFamily_;
 };
 

@@ -16,8 +16,10 @@ double clockMs(clockid_t clock) {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The moment, and the CPU time that this thread has used so far.
 void mark(const char* what) {
-    std::fprintf(stderr, "timeline %s %.3f\n", what, clockMs(CLOCK_MONOTONIC));
+    std::fprintf(stderr, "timeline %s %.3f %.3f\n", what, clockMs(CLOCK_MONOTONIC),
+                 clockMs(CLOCK_THREAD_CPUTIME_ID));
 }
 
 class firstPaintWatch : public QObject {

@@ -25,10 +25,11 @@ TEST(StartupPrefetch, IconIsThePngPixelForPixelAsTheToolkitReadsIt) {
     const QImage toolkit =
         QImage::fromData(resourceIconPng.data(), static_cast<int>(resourceIconPng.size()), "PNG")
             .convertToFormat(QImage::Format_ARGB32);
-    const QImage icon = prefetch.takeIcon();
-    ASSERT_EQ(icon.size(), QSize(512, 512));
-    EXPECT_EQ(icon.format(), QImage::Format_ARGB32);
-    EXPECT_TRUE(icon == toolkit);
+    const decodedIcon icon = prefetch.takeIcon();
+    ASSERT_EQ(icon.words.size(), 2u + 512 * 512);
+    EXPECT_EQ(icon.width(), 512);
+    EXPECT_EQ(icon.height(), 512);
+    EXPECT_TRUE(icon.image() == toolkit);
     EXPECT_TRUE(prefetch.takeIcon().isNull());
 }
 

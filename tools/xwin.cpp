@@ -1,7 +1,8 @@
 // Small X11 client for tests and benchmarks, doing what no packaged tool does:
 //   xwin close WINDOW        ask the window to close, as a window manager does
 //                            (WM_PROTOCOLS / WM_DELETE_WINDOW)
-//   xwin icon WINDOW         the sizes held in _NET_WM_ICON, e.g. 512x512
+//   xwin icon WINDOW [FILE]  the sizes held in _NET_WM_ICON, e.g. 512x512; the first
+//                            image's pixels to FILE as 8-bit RGBA (ImageMagick's rgba:)
 //   xwin hints WINDOW        min WxH max WxH from WM_NORMAL_HINTS
 //   xwin map-time [--stderr FILE] CMD ARG...
 //                            run CMD, its standard output to /dev/null and its standard
@@ -44,7 +45,22 @@ int closeWindow(Display* d, Window w) {
     return 0;
 }
 
-int iconSizes(Display* d, Window w) {
+// Xlib hands 32-bit items over as longs.
+bool writeRgba(const char* path, const unsigned long* pixels, unsigned long count) {
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return false;
+    for (unsigned long i = 0; i < count; ++i) {
+        const unsigned long argb = pixels[i];
+        const unsigned char rgba[4] = {
+            static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
+            static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24)};
+        std::fwrite(rgba, 1, 4, out);
+    }
+    return std::fclose(out) == 0;
+}
+
+int iconSizes(Display* d, Window w, const char* rgbaFile) {
     Atom type;
     int format;
     unsigned long count, after;
@@ -56,6 +72,12 @@ int iconSizes(Display* d, Window w) {
         return 1;
     }
     auto* v = reinterpret_cast<unsigned long*>(data);
+    if (rgbaFile != nullptr && count >= 2 && count - 2 >= v[0] * v[1] &&
+        !writeRgba(rgbaFile, v + 2, v[0] * v[1])) {
+        std::perror("xwin: icon file");
+        XFree(data);
+        return 1;
+    }
     for (unsigned long i = 0; i + 1 < count;) {
         std::printf("%lux%lu\n", v[i], v[i + 1]);
         i += 2 + v[i] * v[i + 1];
@@ -168,7 +190,7 @@ int main(int argc, char** argv) {
     if (verb == "close")
         return closeWindow(d, parseWindow(argv[2]));
     if (verb == "icon")
-        return iconSizes(d, parseWindow(argv[2]));
+        return iconSizes(d, parseWindow(argv[2]), argc > 3 ? argv[3] : nullptr);
     if (verb == "hints")
         return hints(d, parseWindow(argv[2]));
     if (verb == "close-time" && argc == 4)
