@@ -11,9 +11,7 @@
 #include "window_icon.h"
 
 #include <QBoxLayout>
-#include <QImage>
 #include <QMenu>
-#include <QPixmap>
 
 namespace zepral {
 
