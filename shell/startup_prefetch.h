@@ -4,9 +4,10 @@
 // configuration that finding it loads). Each is made on a thread of its own, started at
 // the very beginning of main so that both run while the toolkit connects to the
 // display, and start-up waits for each where it first needs it: the icon at step 4, the
-// font at step 9, before anything on the GUI thread asks for a font. The threads touch
-// nothing but their own results and the font configuration, which lives as long as the
-// process.
+// font at step 9. Step 9 is also where the GUI thread first asks for a font; one asked
+// for earlier would have the font configuration loaded a second time, as fontconfig
+// does not wait for a load under way. The threads touch nothing but their own results
+// and the font configuration, which lives as long as the process.
 #include "app_icon.h"
 
 #include <QFont>
