@@ -9,6 +9,7 @@ startupPrefetch::startupPrefetch()
       fixedFamily_(std::async(std::launch::async, systemFixedFamily)) {}
 
 decodedIcon startupPrefetch::takeIcon() {
+    fixedFamily_.wait();
     return iconWork_.valid() ? iconWork_.get() : decodedIcon();
 }
 
