@@ -33,8 +33,11 @@ tsan: deps
 
 sanitize: asan tsan
 
+# The figures come from the normal build; the bench preset adds the start-up timeline.
 bench: build
-	bash bench/run.sh build/default
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target zepral6n bench-floor
+	bash bench/run.sh build/default build/bench
 
 # Redraws resources/icon.png with our generator; the PNG is committed.
 icon: build

@@ -6,6 +6,8 @@
 #include "monitor_app.h"
 #include "monitor_window.h"
 #include "port_scan.h"
+#include "startup_prefetch.h"
+#include "startup_timeline.h"
 #include "text_grid.h"
 #include "theme.h"
 
@@ -18,35 +20,48 @@
 using namespace zepral;
 
 int main() {
+    timelineMainEntered();
+    // First of all, so that they run beside the toolkit's start: the icon's decoding and
+    // the lookup of the display's font.
+    startupPrefetch prefetch;
     // At entry: the Connection state, empty.
     auto* state = new connectionState;
 
     // 1. The interface scale, before the toolkit's application exists.
     prepareToolkit();
+    timelineStepDone(1);
 
     // 2. The application object with our identifier; it loads the settings.
     QApplication* qtApp = createToolkitApplication();
     auto* myApp = new monitorApp(applicationId);
     // A listing failure ends the process; the settings file must not be left half-written.
     setBeforeFatalExit([myApp] { myApp->settings().finish(); });
+    timelineStepDone(2);
 
     // 3. The remembered theme.
     applyThemeAtStartup(*myApp);
+    timelineStepDone(3);
 
     // 4 to 12. The window, its controls, the automatic reconnect, the action menu.
-    monitorWindow w = buildControls(*state, *myApp, [] { return scan(); });
+    monitorWindow w = buildControls(
+        *state, *myApp, [] { return scan(); }, prefetch);
+    timelineStepDone(12);
 
     // 13. The receiver thread; nothing stops it, it ends with the process.
     textGrid* gridText = w.gridText;
     std::thread([state, gridText] {
         receiveLoop(state->connected, state->ser, *gridText);
     }).detach();
+    timelineStepDone(13);
 
     // 14. The layout.
     layOut(w);
+    timelineStepDone(14);
 
     // 15. Show the window and run until it is closed.
+    timelineWatchFirstPaint(*w.myWindow);
     w.myWindow->show();
+    timelineStepDone(15);
     qtApp->exec();
     // Handlers already queued when the window closed still run.
     QCoreApplication::sendPostedEvents();

@@ -1,15 +1,22 @@
 // The floor the monitor is measured against: a bare Qt Widgets window with one button,
-// set up with the same toolkit set-up as the monitor.
+// set up with the same toolkit set-up as the monitor. The timeline marks (nothing
+// outside the bench build) carry the numbers of the monitor's matching steps.
 #include "monitor_app.h"
+#include "startup_timeline.h"
 
 #include <QApplication>
 #include <QPushButton>
 
 int main() {
+    zepral::timelineMainEntered();
     zepral::prepareToolkit();
+    zepral::timelineStepDone(1);
     QApplication* app = zepral::createToolkitApplication();
+    zepral::timelineStepDone(2);
     QPushButton button(QStringLiteral("Floor"));
     button.setWindowTitle(QStringLiteral("Floor"));
+    zepral::timelineWatchFirstPaint(button);
     button.show();
+    zepral::timelineStepDone(15);
     return app->exec();
 }

@@ -5,48 +5,53 @@
 #include "main_window.h"
 #include "monitor_app.h"
 #include "port_list.h"
-#include "resources.h"
+#include "startup_prefetch.h"
+#include "startup_timeline.h"
 #include "text_grid.h"
+#include "window_icon.h"
 
 #include <QBoxLayout>
-#include <QImage>
 #include <QMenu>
-#include <QPixmap>
 
 namespace zepral {
 
-monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts) {
+monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
+                            startupPrefetch& prefetch) {
     monitorWindow w;
 
     // 4. The main window: titled, fixed size, with the application icon at full size.
     w.myWindow = new mainWindow;
     w.myWindow->setObjectName("myWindow");
-    const QImage icon = QImage::fromData(resourceIconPng.data(),
-                                         static_cast<int>(resourceIconPng.size()), "PNG");
-    w.myWindow->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    setApplicationIcon(*w.myWindow, prefetch.takeIcon());
 
+    timelineStepDone(4);
     // 5. The port to connect to.
     state.portName = myApp.text("Port");
 
+    timelineStepDone(5);
     // 6. btnAct: a radio-button icon that does nothing.
     w.btnAct = new iconButton(iconKind::radio, [](iconButton&) {});
     w.btnAct->setObjectName("btnAct");
 
+    timelineStepDone(6);
     // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
     w.combo = new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
     w.combo->setObjectName("combo");
 
+    timelineStepDone(7);
     // 8. btnScan: the rescan replaces the options and nothing else.
     portList* combo = w.combo;
     w.btnScan = new iconButton(iconKind::search,
                                [combo, scanPorts](iconButton&) { combo->setOptions(scanPorts()); });
     w.btnScan->setObjectName("btnScan");
 
+    timelineStepDone(8);
     // 9. gridText: twelve empty lines.
-    w.gridText = new textGrid;
+    w.gridText = new textGrid(prefetch.fixedFont());
     w.gridText->setObjectName("gridText");
     w.gridText->replaceText(std::string(11, '\n'));
 
+    timelineStepDone(9);
     // 10. btnConnect: the connect toggle.
     mainWindow* myWindow = w.myWindow;
     w.btnConnect = new iconButton(iconKind::confirm, [&state, myWindow, combo, &myApp](iconButton& self) {
@@ -54,9 +59,11 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     });
     w.btnConnect->setObjectName("btnConnect");
 
+    timelineStepDone(10);
     // 11. The automatic reconnect to the remembered port.
     reconnectAtStart(state, *w.btnConnect, *w.myWindow, *w.combo, myApp);
 
+    timelineStepDone(11);
     // 12. The action menu and menuBtn.
     w.actionMenu = buildActionMenu(state.ser, myApp);
     w.menuBtn = newContextMenuButton(QStringLiteral("+"), *w.actionMenu);

@@ -16,6 +16,7 @@ class iconButton;
 class mainWindow;
 class monitorApp;
 class portList;
+class startupPrefetch;
 class textGrid;
 
 struct monitorWindow {
@@ -32,8 +33,10 @@ struct monitorWindow {
 using portScanner = std::function<std::vector<std::string>()>;
 
 // Start-up steps 4 to 12: the window, its controls with their handlers, the automatic
-// reconnect, and the action menu with menuBtn. scanPorts lists the sensor ports.
-monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts);
+// reconnect, and the action menu with menuBtn. scanPorts lists the sensor ports; the
+// icon and the display's font come from prefetch.
+monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
+                            startupPrefetch& prefetch);
 
 // Step 14: the toolbar above the display, every control at its minimum size.
 void layOut(const monitorWindow& w);

@@ -15,8 +15,11 @@ const QEvent::Type newTextEvent = static_cast<QEvent::Type>(QEvent::registerEven
 
 } // namespace
 
-textGrid::textGrid(QWidget* parent) : QWidget(parent) {
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+textGrid::textGrid(QWidget* parent)
+    : textGrid(QFontDatabase::systemFont(QFontDatabase::FixedFont), parent) {}
+
+textGrid::textGrid(const QFont& cellFont, QWidget* parent) : QWidget(parent) {
+    setFont(cellFont);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     rows_ << QString();
 }

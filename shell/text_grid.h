@@ -17,7 +17,9 @@ namespace zepral {
 class textGrid : public QWidget, public textTarget {
     Q_OBJECT
   public:
+    // In the toolkit's fixed-pitch system font, or in cellFont.
     explicit textGrid(QWidget* parent = nullptr);
+    explicit textGrid(const QFont& cellFont, QWidget* parent = nullptr);
 
     // Safe from any thread.
     void replaceText(std::string text) override;

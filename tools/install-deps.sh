@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest
-  libx11-dev
+  libx11-dev libpng-dev libfontconfig-dev
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   tesseract-ocr tesseract-ocr-eng
   util-linux procps tzdata

@@ -1,17 +1,22 @@
 // Small X11 client for tests and benchmarks, doing what no packaged tool does:
 //   xwin close WINDOW        ask the window to close, as a window manager does
 //                            (WM_PROTOCOLS / WM_DELETE_WINDOW)
-//   xwin icon WINDOW         the sizes held in _NET_WM_ICON, e.g. 512x512
+//   xwin icon WINDOW [FILE]  the sizes held in _NET_WM_ICON, e.g. 512x512; the first
+//                            image's pixels to FILE as 8-bit RGBA (ImageMagick's rgba:)
 //   xwin hints WINDOW        min WxH max WxH from WM_NORMAL_HINTS
-//   xwin map-time CMD ARG... run CMD; print the milliseconds from exec to the MapNotify
-//                            of its first top-level window, CMD's pid and the window;
-//                            CMD goes on
+//   xwin map-time [--stderr FILE] CMD ARG...
+//                            run CMD, its standard output to /dev/null and its standard
+//                            error to FILE (or /dev/null); print the milliseconds from
+//                            exec to the MapNotify of its first top-level window, CMD's
+//                            pid, the window, and the monotonic clock's milliseconds at
+//                            the exec; CMD goes on
 //   xwin close-time WINDOW PID  ask the window to close; print the milliseconds until
 //                            process PID has ended
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,7 +45,22 @@ int closeWindow(Display* d, Window w) {
     return 0;
 }
 
-int iconSizes(Display* d, Window w) {
+// Xlib hands 32-bit items over as longs.
+bool writeRgba(const char* path, const unsigned long* pixels, unsigned long count) {
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return false;
+    for (unsigned long i = 0; i < count; ++i) {
+        const unsigned long argb = pixels[i];
+        const unsigned char rgba[4] = {
+            static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
+            static_cast<unsigned char>(argb), static_cast<unsigned char>(argb >> 24)};
+        std::fwrite(rgba, 1, 4, out);
+    }
+    return std::fclose(out) == 0;
+}
+
+int iconSizes(Display* d, Window w, const char* rgbaFile) {
     Atom type;
     int format;
     unsigned long count, after;
@@ -52,6 +72,12 @@ int iconSizes(Display* d, Window w) {
         return 1;
     }
     auto* v = reinterpret_cast<unsigned long*>(data);
+    if (rgbaFile != nullptr && count >= 2 && count - 2 >= v[0] * v[1] &&
+        !writeRgba(rgbaFile, v + 2, v[0] * v[1])) {
+        std::perror("xwin: icon file");
+        XFree(data);
+        return 1;
+    }
     for (unsigned long i = 0; i + 1 < count;) {
         std::printf("%lux%lu\n", v[i], v[i + 1]);
         i += 2 + v[i] * v[i + 1];
@@ -73,13 +99,39 @@ int hints(Display* d, Window w) {
     return 0;
 }
 
+double sinceClockZero(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+// The program's output goes to files, never to our caller's pipes, which would
+// otherwise stay open for as long as the program runs.
+void redirectOutput(const char* errorFile) {
+    const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int err = ::open(errorFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+        std::perror("xwin: redirect");
+        ::_exit(127);
+    }
+}
+
 int mapTime(Display* d, char** command) {
+    const char* errorFile = "/dev/null";
+    if (command[0] != nullptr && std::strcmp(command[0], "--stderr") == 0 &&
+        command[1] != nullptr) {
+        errorFile = command[1];
+        command += 2;
+    }
+    if (command[0] == nullptr) {
+        std::fprintf(stderr, "xwin: map-time needs a command\n");
+        return 2;
+    }
     // Listen before the program exists, so that no MapNotify can be missed.
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
+        redirectOutput(errorFile);
         ::execvp(command[0], command);
         std::perror("xwin: exec");
         ::_exit(127);
@@ -91,7 +143,7 @@ int mapTime(Display* d, char** command) {
             const auto ms = std::chrono::duration<double, std::milli>(
                                 std::chrono::steady_clock::now() - started)
                                 .count();
-            std::printf("%.2f %d 0x%lx\n", ms, pid, ev.xmap.window);
+            std::printf("%.2f %d 0x%lx %.3f\n", ms, pid, ev.xmap.window, sinceClockZero(started));
             return 0;
         }
         int status;
@@ -117,8 +169,8 @@ int closeTime(Display* d, Window w, pid_t pid) {
         return 1;
     }
     std::printf("%.2f\n", std::chrono::duration<double, std::milli>(
-                               std::chrono::steady_clock::now() - started)
-                               .count());
+                              std::chrono::steady_clock::now() - started)
+                              .count());
     return 0;
 }
 
@@ -138,7 +190,7 @@ int main(int argc, char** argv) {
     if (verb == "close")
         return closeWindow(d, parseWindow(argv[2]));
     if (verb == "icon")
-        return iconSizes(d, parseWindow(argv[2]));
+        return iconSizes(d, parseWindow(argv[2]), argc > 3 ? argv[3] : nullptr);
     if (verb == "hints")
         return hints(d, parseWindow(argv[2]));
     if (verb == "close-time" && argc == 4)

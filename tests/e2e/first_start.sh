@@ -14,7 +14,11 @@ hints=$("$XWIN" hints "$WID")
 read -r _ min _ max <<<"$hints"
 [ "$min" = "$max" ] || fail "the window is resizable: $hints"
 [ "$min" = "$(geometry)" ] || fail "hints $hints but the window is $(geometry)"
-[ "$("$XWIN" icon "$WID")" = "512x512" ] || fail "icon sizes: $("$XWIN" icon "$WID")"
+[ "$("$XWIN" icon "$WID" "$T/icon.rgba")" = "512x512" ] || fail "icon sizes: $("$XWIN" icon "$WID")"
+# The window system holds the compiled-in icon's pixels (give or take a rounding step).
+icon_png=$(dirname "$0")/../../resources/icon.png
+off=$(compare -metric AE -fuzz 1% -size 512x512 -depth 8 "rgba:$T/icon.rgba" "$icon_png" null: 2>&1)
+[ "$off" = 0 ] || fail "$off pixels of the window's icon differ from icon.png"
 img=$(shot first-start)
 ocr_text "$img" | grep -Eq 'Select ?one' || fail "the port list does not show (Select one)"
 size=$(geometry)

@@ -6,6 +6,7 @@
 #include "monitor_app.h"
 #include "monitor_window.h"
 #include "port_list.h"
+#include "startup_prefetch.h"
 #include "theme.h"
 
 #include "support/temp_dir.h"
@@ -61,7 +62,7 @@ class windowFixture : public ::testing::Test {
         }
         app = std::make_unique<monitorApp>("org.zepral6n.test", settingsFile());
         applyThemeAtStartup(*app);
-        w = buildControls(state, *app, [this] { return ports; });
+        w = buildControls(state, *app, [this] { return ports; }, prefetch);
         layOut(w);
     }
     void show() {
@@ -82,6 +83,7 @@ class windowFixture : public ::testing::Test {
     std::string title() const { return w.myWindow->windowTitle().toStdString(); }
 
     tempDir home;
+    startupPrefetch prefetch;
     std::vector<std::string> ports;
     std::unique_ptr<monitorApp> app;
     connectionState state;

@@ -1,0 +1,44 @@
+#include "window_icon.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QWidget>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace zepral {
+namespace {
+
+// The icon as the X11 property _NET_WM_ICON of window's native window; false when the
+// platform is not X11 or the atom cannot be had.
+bool sendX11Icon(QWidget& window, const decodedIcon& icon) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return false;
+    xcb_connection_t* connection = x11->connection();
+    static const char name[] = "_NET_WM_ICON";
+    // Asked for before the window is created, so that the answer is on its way meanwhile.
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::strlen(name), name);
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    if (!atom || id == XCB_WINDOW_NONE)
+        return false;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom->atom, XCB_ATOM_CARDINAL, 32,
+                        static_cast<std::uint32_t>(icon.words.size()), icon.words.data());
+    return true;
+}
+
+} // namespace
+
+void setApplicationIcon(QWidget& window, const decodedIcon& icon) {
+    if (icon.isNull() || !sendX11Icon(window, icon))
+        window.setWindowIcon(QIcon(QPixmap::fromImage(icon.image())));
+}
+
+} // namespace zepral

@@ -1,0 +1,76 @@
+// What start-up prepares on threads of its own before the toolkit exists, against what
+// the toolkit would have made itself, on the offscreen platform.
+#include "fixed_font.h"
+#include "main_window.h"
+#include "monitor_app.h"
+#include "monitor_window.h"
+#include "resources.h"
+#include "startup_prefetch.h"
+#include "text_grid.h"
+
+#include "support/temp_dir.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace zepral {
+namespace {
+
+TEST(StartupPrefetch, IconIsThePngPixelForPixelAsTheToolkitReadsIt) {
+    startupPrefetch prefetch;
+    const QImage toolkit =
+        QImage::fromData(resourceIconPng.data(), static_cast<int>(resourceIconPng.size()), "PNG")
+            .convertToFormat(QImage::Format_ARGB32);
+    const decodedIcon icon = prefetch.takeIcon();
+    ASSERT_EQ(icon.words.size(), 2u + 512 * 512);
+    EXPECT_EQ(icon.width(), 512);
+    EXPECT_EQ(icon.height(), 512);
+    EXPECT_TRUE(icon.image() == toolkit);
+    EXPECT_TRUE(prefetch.takeIcon().isNull());
+}
+
+TEST(StartupPrefetch, DisplayFontIsTheSystemsMonospacedFontCellForCell) {
+    startupPrefetch prefetch;
+    const QFont prefetched = prefetch.fixedFont();
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFontInfo found(prefetched);
+    EXPECT_EQ(found.family(), QFontInfo(system).family());
+    EXPECT_EQ(found.styleName(), QFontInfo(system).styleName());
+    EXPECT_EQ(found.fixedPitch(), QFontInfo(system).fixedPitch());
+    EXPECT_FALSE(systemFixedFamily().isEmpty());
+    EXPECT_EQ(found.pointSizeF(), QFontInfo(system).pointSizeF());
+    EXPECT_EQ(textGrid(prefetched).cellSize(), textGrid().cellSize());
+}
+
+TEST(StartupPrefetch, UnknownFamilyFallsBackToTheSystemsMonospacedFont) {
+    const QFont font = fixedFontWith(QStringLiteral("No Such Family Anywhere"));
+    EXPECT_EQ(QFontInfo(font).family(),
+              QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+}
+
+TEST(StartupPrefetch, WindowTakesTheIconAtFullSize) {
+    zepral::testing::tempDir home;
+    monitorApp app("org.zepral6n.test", home / "preferences.json");
+    connectionState state;
+    startupPrefetch prefetch;
+    monitorWindow w = buildControls(
+        state, app, [] { return std::vector<std::string>{}; }, prefetch);
+    EXPECT_EQ(w.myWindow->windowIcon().availableSizes(), QList<QSize>{QSize(512, 512)});
+    delete w.myWindow;
+    delete w.actionMenu;
+}
+
+} // namespace
+} // namespace zepral
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    zepral::prepareToolkit();
+    zepral::createToolkitApplication();
+    return RUN_ALL_TESTS();
+}
