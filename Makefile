@@ -37,12 +37,12 @@ bench: build
 	bash bench/run.sh build/default
 
 # Each libFuzzer target for FUZZ_SECONDS from its seed corpus (fuzz/corpus), then a
-# table of what it did and found.
+# table of what it did and found; FUZZ_TARGETS picks some of them.
 FUZZ_SECONDS ?= 600
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+	FUZZ_TARGETS="$(FUZZ_TARGETS)" bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 # The real program under load for SOAK_MINUTES of streaming and a thousand cycles of
 # each kind (as root, like the end-to-end tests); prints one table.

@@ -9,7 +9,8 @@ BUILD=$(cd "${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS]}" && pwd)
 SECONDS_EACH=${2:-${FUZZ_SECONDS:-600}}
 SRC=$(cd "$(dirname "$0")" && pwd)
 WORK=$BUILD/work
-TARGETS=(reply_parser settings_file text_escapes port_listing)
+# FUZZ_TARGETS picks some of them.
+read -ra TARGETS <<<"${FUZZ_TARGETS:-reply_parser settings_file text_escapes port_listing}"
 
 # An input may take 10 s and the process 2 GiB, a single allocation 256 MiB; past that
 # it counts as a hang or a leak of memory, and the input is kept like a crash's.

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -71,10 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     require(!line.empty() && line.back() == '\n', "the line does not end with a line feed");
     const std::string_view body(line.data(), line.size() - 1);
-    for (unsigned char c : body) {
-        require(c >= 0x20, "a raw control character in " + line);
-        require(c != '<' && c != '>' && c != '&', "a raw <, > or & in " + line);
-    }
+    const bool control = std::any_of(body.begin(), body.end(),
+                                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    require(!control, "a raw control character in " + line);
+    require(body.find_first_of("<>&") == std::string_view::npos, "a raw <, > or & in " + line);
     require(body.find("\xE2\x80\xA8") == std::string_view::npos &&
                 body.find("\xE2\x80\xA9") == std::string_view::npos,
             "a raw U+2028 or U+2029 in " + line);
