@@ -13,7 +13,7 @@
 #      delay: every exit status and the close times.
 # Usage: bench/soak.sh BUILD_DIR   (as root, like the end-to-end tests)
 BUILD=$(cd "${1:?usage: bench/soak.sh BUILD_DIR}" && pwd)
-# The display samples and what OCR read in them are kept here.
+# The display samples, what OCR read in them and what the simulator sent are kept here.
 OUT=${OUT:-$BUILD/soak-output}
 rm -rf "$OUT"
 source "$(dirname "$0")/../tests/e2e/lib.sh"
@@ -73,7 +73,7 @@ while ((SECONDS < end)); do
 done
 fig[rss1]=$(kib "$pid" Rss) fig[pss1]=$(kib "$pid" Pss) fig[fd1]=$(fds "$pid") fig[th1]=$(threads "$pid")
 fig[rssmax]=$(max "${fig[rss1]}" "${fig[rssmax]}") fig[pssmax]=$(max "${fig[pss1]}" "${fig[pssmax]}")
-grep '^tx ' "$T/sim.out" >"$T/tx.txt" # what was sent while streaming; the sensor goes on
+grep '^tx ' "$T/sim.out" >"$OUT/tx.txt" # what was sent while streaming; the sensor goes on
 
 # 2. Connect/disconnect cycles, while the sensor goes on sending.
 fig[cycfd0]=$(fds "$pid")
@@ -195,7 +195,9 @@ fig[statuses]=$(for s in "${!statuses[@]}"; do printf '%s x %s, ' "${statuses[$s
 # reading that the simulator sent in the second before the shot was taken.
 : >"$OUT/shown.txt"
 while read -r n t0 t1; do
-  v=$(convert "$OUT/samples/$n.png" -scale 300% "$T/ocr-sample.png" && tesseract "$T/ocr-sample.png" - --psm 7 2>/dev/null |
+  # Enlarged smoothly and made black and white: plain scaling has OCR take this
+  # font's dotted zero for an eight now and then.
+  v=$(convert "$OUT/samples/$n.png" -resize 400% -threshold 60% "$T/ocr-sample.png" && tesseract "$T/ocr-sample.png" - --psm 7 2>/dev/null |
     grep -Eo -- '-?[0-9]{1,3}[.,][0-9] ?C' | tail -n 1 | tr -d ' C.,')
   echo "$n $t0 $t1 ${v:--}" >>"$OUT/shown.txt"
 done <"$T/samples.txt"
@@ -212,7 +214,7 @@ read -r fig[sent] fig[read] fig[current] fig[age] < <(awk '
           w = 0; break
         }
   }
-  END { print sent + 0, read + 0, current + 0, (oldest > 0 ? oldest : 0) }' "$T/tx.txt" "$OUT/shown.txt")
+  END { print sent + 0, read + 0, current + 0, (oldest > 0 ? oldest : 0) }' "$OUT/tx.txt" "$OUT/shown.txt")
 
 row() { printf '%-58s %s\n' "$1" "$2"; }
 echo "soak on $machine"
