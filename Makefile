@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: run test sanitize asan tsan bench deps build clean icon
+.PHONY: run test sanitize asan tsan bench deps build clean icon fuzz soak
 
 deps:
 	@bash tools/install-deps.sh
@@ -38,6 +38,20 @@ bench: build
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS) --target zepral6n bench-floor
 	bash bench/run.sh build/default build/bench
+
+# Each libFuzzer target for FUZZ_SECONDS from its seed corpus (fuzz/corpus), then a
+# table of what it did and found; FUZZ_TARGETS picks some of them.
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	FUZZ_TARGETS="$(FUZZ_TARGETS)" bash fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+# The real program under load for SOAK_MINUTES of streaming and a thousand cycles of
+# each kind (as root, like the end-to-end tests); prints one table.
+SOAK_MINUTES ?= 10
+soak: build
+	SOAK_MINUTES=$(SOAK_MINUTES) bash bench/soak.sh build/default
 
 # Redraws resources/icon.png with our generator; the PNG is committed.
 icon: build

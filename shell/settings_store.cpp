@@ -1,8 +1,8 @@
 #include "settings_store.h"
 
-#include "json_reader.h"
 #include "json_writer.h"
 #include "outcome.h"
+#include "settings_content.h"
 #include "unique_fd.h"
 
 #include <QtGlobal>
@@ -171,21 +171,14 @@ bool settingsStore::load() {
         report("Preferences load error:", content.error());
         return false;
     }
-    auto first = readFirstJsonValue(*content);
-    if (!first) {
-        report("Preferences load error:", first.error());
+    auto members = settingsMembers(*content);
+    if (!members) {
+        report("Preferences load error:", members.error());
         return false;
     }
-    nlohmann::json& parsed = *first;
-    if (!parsed.is_object() && !parsed.is_null()) {
-        report("Preferences load error:", "the settings file does not hold an object");
-        return false;
-    }
-    if (parsed.is_object()) {
-        std::unique_lock guard(lock_);
-        for (auto& [name, value] : parsed.items())
-            values_[name] = std::move(value);
-    }
+    std::unique_lock guard(lock_);
+    for (auto& [name, value] : members->items())
+        values_[name] = std::move(value);
     return true;
 }
 

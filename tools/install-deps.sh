@@ -14,6 +14,7 @@ packages=(
   python3 python3-prometheus-client
   dpkg-dev file lintian desktop-file-utils appstream groff man-db
   dbus dbus-daemon at-spi2-core python3-pyatspi
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()

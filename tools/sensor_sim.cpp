@@ -1,6 +1,7 @@
 // A simulated sensor on a pseudo-terminal, for trying the monitor without the device.
 //
-//   sensor-sim [--value T[,T...]] [--stream MS] [--damage] [--silent] [--link PATH] [--log FILE]
+//   sensor-sim [--value T[,T...]] [--stream MS] [--burst N EVERY] [--count] [--damage]
+//              [--silent] [--link PATH] [--log FILE]
 //
 // Prints the path of the terminal side first; point the monitor at it (or at --link).
 // Answers every request ~G with ~G and the next value of the list, in tenths of a
@@ -10,6 +11,9 @@
 //   value T[,T...]   the values to answer with from now on
 //   send TEXT        send TEXT as it is (\xHH escapes allowed)
 //   stream MS        send a reply every MS ms without a request (0 stops)
+//   burst N EVERY    every EVERY-th streamed write carries N replies at once (1 1: one)
+//   count on|off     reply with a counter, 0000 up to 9999 and round again, and print
+//                    "tx FIRST N MS" for each write of N replies (MS: wall clock, ms)
 //   damage on|off    surround replies with junk, NUL bytes and split writes
 //   silent on|off    receive requests but answer none
 //   unplug           fail from now on as a pulled device does
@@ -23,6 +27,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +47,11 @@ struct simulator {
     std::vector<std::string> values{"0235"};
     std::size_t next = 0;
     int streamMs = 0;
+    int burstSize = 1;
+    int burstEvery = 1;
+    long streamed = 0;
+    bool counting = false;
+    long counter = 0;
     bool damage = false;
     bool silent = false;
     bool unplugged = false;
@@ -81,12 +91,44 @@ struct simulator {
         (void)ignored;
     }
 
+    std::string nextValue() {
+        if (!counting)
+            return values[next++ % values.size()];
+        char four[8];
+        std::snprintf(four, sizeof four, "%04ld", counter++ % 10000);
+        return four;
+    }
+
+    // Several replies in one write: the receiver gets them in one read, or split across
+    // reads where they pass its 16 bytes.
+    void replies(int n) {
+        const long first = counter;
+        std::string frames;
+        for (int i = 0; i < n; ++i)
+            frames += "~G" + nextValue();
+        write(frames);
+        if (counting) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+            std::printf("tx %ld %d %lld\n", first, n, static_cast<long long>(ms));
+        }
+    }
+
+    void streamedReply() {
+        const bool burst = burstSize > 1 && ++streamed % burstEvery == 0;
+        if (burst && !damage)
+            replies(burstSize);
+        else
+            reply();
+    }
+
     void reply() {
-        const std::string frame = "~G" + values[next++ % values.size()];
         if (!damage) {
-            write(frame);
+            replies(1);
             return;
         }
+        const std::string frame = "~G" + nextValue();
         // Junk outside frames, a NUL inside, a false start and the frame split in two.
         write(std::string("xy\r\n", 4));
         write(std::string("~X12", 4));
@@ -127,8 +169,12 @@ struct simulator {
         std::snprintf(line, sizeof line,
                       "line speed=%s csize=%d parity=%s stop=%d rtscts=%d xonxoff=%d raw=%d "
                       "vmin=%d vtime=%d exclusive=%d",
-                      speed == B115200 ? "115200" : speed == B9600 ? "9600" : "other",
-                      (t.c_cflag & CSIZE) == CS8 ? 8 : (t.c_cflag & CSIZE) == CS7 ? 7 : 0,
+                      speed == B115200 ? "115200"
+                      : speed == B9600 ? "9600"
+                                       : "other",
+                      (t.c_cflag & CSIZE) == CS8   ? 8
+                      : (t.c_cflag & CSIZE) == CS7 ? 7
+                                                   : 0,
                       (t.c_cflag & PARENB) ? "on" : "none", (t.c_cflag & CSTOPB) ? 2 : 1,
                       (t.c_cflag & CRTSCTS) ? 1 : 0, (t.c_iflag & (IXON | IXOFF)) ? 1 : 0,
                       raw ? 1 : 0, t.c_cc[VMIN], t.c_cc[VTIME], excl);
@@ -165,6 +211,13 @@ struct simulator {
         return out;
     }
 
+    void setBurst(const std::string& arg) {
+        std::istringstream in(arg);
+        in >> burstSize >> burstEvery;
+        burstSize = std::max(burstSize, 1);
+        burstEvery = std::max(burstEvery, 1);
+    }
+
     bool command(const std::string& line) {
         std::string verb = line.substr(0, line.find(' '));
         std::string arg = line.size() > verb.size() ? line.substr(verb.size() + 1) : "";
@@ -175,7 +228,11 @@ struct simulator {
         else if (verb == "stream") {
             streamMs = std::atoi(arg.c_str());
             nextStream = clock_type::now();
-        } else if (verb == "damage")
+        } else if (verb == "burst")
+            setBurst(arg);
+        else if (verb == "count")
+            counting = arg == "on";
+        else if (verb == "damage")
             damage = arg == "on";
         else if (verb == "silent")
             silent = arg == "on";
@@ -204,6 +261,11 @@ int main(int argc, char** argv) {
             sim.setValues(value());
         else if (a == "--stream")
             sim.streamMs = std::atoi(value().c_str());
+        else if (a == "--burst") {
+            std::string n = value();
+            sim.setBurst(n + " " + value());
+        } else if (a == "--count")
+            sim.counting = true;
         else if (a == "--damage")
             sim.damage = true;
         else if (a == "--silent")
@@ -213,8 +275,9 @@ int main(int argc, char** argv) {
         else if (a == "--log")
             sim.log.open(value());
         else {
-            std::fprintf(stderr, "usage: sensor-sim [--value T,...] [--stream MS] [--damage] "
-                                 "[--silent] [--link PATH] [--log FILE]\n");
+            std::fprintf(stderr,
+                         "usage: sensor-sim [--value T,...] [--stream MS] [--burst N EVERY] "
+                         "[--count] [--damage] [--silent] [--link PATH] [--log FILE]\n");
             return 2;
         }
     }
@@ -266,7 +329,7 @@ int main(int argc, char** argv) {
             }
         }
         if (sim.streamMs > 0 && clock_type::now() >= sim.nextStream) {
-            sim.reply();
+            sim.streamedReply();
             sim.nextStream = clock_type::now() + std::chrono::milliseconds(sim.streamMs);
         }
         sim.reportLine();
