@@ -21,14 +21,15 @@ using namespace zepral;
 
 int main() {
     timelineMainEntered();
-    // First of all, so that they run beside the toolkit's start: the icon's decoding and
-    // the lookup of the display's font.
-    startupPrefetch prefetch;
     // At entry: the Connection state, empty.
     auto* state = new connectionState;
 
-    // 1. The interface scale, before the toolkit's application exists.
-    prepareToolkit();
+    // 1. The interface scale, before the toolkit's application exists. It edits the
+    // environment, so it comes before any thread.
+    const toolkitEnvironment environment = prepareToolkit();
+    // Then at once, so that they run beside the toolkit's start: the icon's decoding and
+    // the lookup of the display's font.
+    startupPrefetch prefetch(environment);
     timelineStepDone(1);
 
     // 2. The application object with our identifier; it loads the settings.

@@ -9,7 +9,7 @@
 
 namespace zepral {
 
-void prepareToolkit() {
+toolkitEnvironment prepareToolkit() {
     // Other scale settings of the toolkit would multiply with ours or replace it.
     for (const char* name : {"QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
                              "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
@@ -22,6 +22,7 @@ void prepareToolkit() {
     // fonts, palette and icons and follow the desktop's dark/light preference.
     qputenv("QT_QPA_PLATFORMTHEME", "generic");
     QApplication::setDesktopSettingsAware(false);
+    return {};
 }
 
 QApplication* createToolkitApplication() {

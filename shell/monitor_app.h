@@ -13,9 +13,18 @@ namespace zepral {
 
 inline constexpr const char* applicationId = "org.zepral6n.monitor";
 
+// Handed out by prepareToolkit once it has finished editing the process's environment.
+// Threads that read the environment (the font configuration does) take one, so that none
+// can start while the environment is being changed under it.
+class toolkitEnvironment {
+    friend toolkitEnvironment prepareToolkit();
+    toolkitEnvironment() = default;
+};
+
 // What has to happen before the toolkit's application exists: the interface scale of
-// 1.2 and no say for user-wide toolkit preferences.
-void prepareToolkit();
+// 1.2 and no say for user-wide toolkit preferences. Changes the environment, so it runs
+// while the process has no other thread.
+toolkitEnvironment prepareToolkit();
 
 // The toolkit's application, given no command line, in the Fusion style, with our
 // widgets' accessible interfaces.

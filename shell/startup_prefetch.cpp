@@ -4,7 +4,7 @@
 
 namespace zepral {
 
-startupPrefetch::startupPrefetch()
+startupPrefetch::startupPrefetch(const toolkitEnvironment&)
     : iconWork_(std::async(std::launch::async, decodeApplicationIcon)),
       fixedFamily_(std::async(std::launch::async, systemFixedFamily)) {}
 

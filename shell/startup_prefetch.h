@@ -1,15 +1,17 @@
 #pragma once
 // What start-up can prepare before the toolkit's application exists: the decoded
 // application icon, and the family of the system's monospaced font (with the font
-// configuration that finding it loads). Each is made on a thread of its own, started at
-// the very beginning of main so that both run while the toolkit connects to the
-// display. Both have ended before the first widget is made (step 4, which takes the
+// configuration that finding it loads). Each is made on a thread of its own, started as
+// soon as the toolkit's environment is set (the font configuration reads it, and
+// glibc's getenv is not safe beside setenv), so that both run while the toolkit
+// connects to the display. Both have ended before the first widget is made (step 4, which takes the
 // icon): widgets may start the toolkit's accessibility bridge, which without a session
 // bus forks to run dbus-launch, and a child forked while another thread is inside the
 // allocator can hang there (AddressSanitizer's allocator does). The font is used at
 // step 9, where the GUI thread first asks for a font. The threads touch nothing but
 // their own results and the font configuration, which lives as long as the process.
 #include "app_icon.h"
+#include "monitor_app.h"
 
 #include <QFont>
 #include <QString>
@@ -20,7 +22,7 @@ namespace zepral {
 
 class startupPrefetch {
   public:
-    startupPrefetch();
+    explicit startupPrefetch(const toolkitEnvironment&);
     // Waits for both threads to end and hands the icon over, so that its memory goes
     // once it has been given to the window; a null icon after the first call.
     decodedIcon takeIcon();

@@ -12,16 +12,22 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+
+#include <optional>
 #include <QFontInfo>
 #include <QMenu>
 
 #include <gtest/gtest.h>
 
 namespace zepral {
+
+// Set by main, before any thread, as the program does.
+std::optional<toolkitEnvironment> preparedToolkit;
+
 namespace {
 
 TEST(StartupPrefetch, IconIsThePngPixelForPixelAsTheToolkitReadsIt) {
-    startupPrefetch prefetch;
+    startupPrefetch prefetch(*preparedToolkit);
     const QImage toolkit =
         QImage::fromData(resourceIconPng.data(), static_cast<int>(resourceIconPng.size()), "PNG")
             .convertToFormat(QImage::Format_ARGB32);
@@ -34,7 +40,7 @@ TEST(StartupPrefetch, IconIsThePngPixelForPixelAsTheToolkitReadsIt) {
 }
 
 TEST(StartupPrefetch, DisplayFontIsTheSystemsMonospacedFontCellForCell) {
-    startupPrefetch prefetch;
+    startupPrefetch prefetch(*preparedToolkit);
     const QFont prefetched = prefetch.fixedFont();
     const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     const QFontInfo found(prefetched);
@@ -56,7 +62,7 @@ TEST(StartupPrefetch, WindowTakesTheIconAtFullSize) {
     zepral::testing::tempDir home;
     monitorApp app("org.zepral6n.test", home / "preferences.json");
     connectionState state;
-    startupPrefetch prefetch;
+    startupPrefetch prefetch(*preparedToolkit);
     monitorWindow w = buildControls(
         state, app, [] { return std::vector<std::string>{}; }, prefetch);
     EXPECT_EQ(w.myWindow->windowIcon().availableSizes(), QList<QSize>{QSize(512, 512)});
@@ -70,7 +76,7 @@ TEST(StartupPrefetch, WindowTakesTheIconAtFullSize) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    zepral::prepareToolkit();
+    zepral::preparedToolkit = zepral::prepareToolkit();
     zepral::createToolkitApplication();
     return RUN_ALL_TESTS();
 }

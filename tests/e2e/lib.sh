@@ -6,6 +6,9 @@ set -uo pipefail
 
 : "${BUILD:?BUILD must name the build directory}"
 MONITOR=$BUILD/zepral6n
+# Built outside the sanitizer builds (whose runtime must be the first library loaded).
+ENV_GUARD=$BUILD/tests/libzepral_environment_guard.so
+[ -e "$ENV_GUARD" ] || ENV_GUARD=""
 SIM=$BUILD/tools/sensor-sim
 XWIN=$BUILD/tools/xwin
 TITLE="Monitor ZEPRAL-6N"
@@ -104,7 +107,7 @@ start_monitor() {
     mount --bind /dev/shm "$1/dev/shm"
     mount --rbind "$1/dev" /dev
     mount --bind "$1/tty" /sys/class/tty
-    exec "$2"' _ "$T" "$MONITOR" >>"$T/mon.out" 2>>"$T/mon.err" &
+    exec env ${3:+LD_PRELOAD="$3"} "$2"' _ "$T" "$MONITOR" "$ENV_GUARD" >>"$T/mon.out" 2>>"$T/mon.err" &
   MON_PID=$!
   WID=""
   # Generous: a sanitizer build on a loaded machine starts many times slower.

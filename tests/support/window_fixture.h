@@ -21,10 +21,14 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zepral::testing {
+
+// Set by the test main, before any thread, as the program does.
+inline std::optional<toolkitEnvironment> preparedToolkit;
 
 inline bool eventuallyGui(const std::function<bool()>& cond, int capMs = 5000) {
     for (int waited = 0; waited < capMs; waited += 5) {
@@ -83,7 +87,7 @@ class windowFixture : public ::testing::Test {
     std::string title() const { return w.myWindow->windowTitle().toStdString(); }
 
     tempDir home;
-    startupPrefetch prefetch;
+    startupPrefetch prefetch{*preparedToolkit};
     std::vector<std::string> ports;
     std::unique_ptr<monitorApp> app;
     connectionState state;
@@ -103,7 +107,7 @@ inline int runOffscreenWidgetTests(int argc, char** argv) {
     qputenv("QT_STYLE_OVERRIDE", "Windows");
     qputenv("QT_SCALE_FACTOR", "2");
     qputenv("QT_SCREEN_SCALE_FACTORS", "3");
-    prepareToolkit();
+    preparedToolkit = prepareToolkit();
     createToolkitApplication();
     return RUN_ALL_TESTS();
 }
