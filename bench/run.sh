@@ -137,11 +137,8 @@ fi
 fake_system
 start_sim --value 235
 launch_faked() {
-  "$XWIN" map-time env "$@" unshare -m --propagation private -- bash -c '
-    for d in null zero full random urandom tty; do mount --bind /dev/$d "$1/dev/$d"; done
-    mount --bind /dev/pts "$1/dev/pts"; mount --bind /dev/shm "$1/dev/shm"
-    mount --rbind "$1/dev" /dev; mount --bind "$1/tty" /sys/class/tty
-    exec "$2"' _ "$T" "$PROGRAM"
+  "$XWIN" map-time env "$@" unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" \
+    _ "$T" "$PROGRAM"
 }
 idle_cpu() { # program -> percent of one core over IDLE_SECONDS
   local out pid win before after

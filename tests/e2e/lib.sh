@@ -12,10 +12,7 @@ ENV_GUARD=$BUILD/tests/libzepral_environment_guard.so
 SIM=$BUILD/tools/sensor-sim
 XWIN=$BUILD/tools/xwin
 TITLE="Monitor ZEPRAL-6N"
-
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; [ -n "${T:-}" ] && dump_logs; exit 1; }
-note() { echo "-- $*"; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/fake_system.sh"
 
 [ "$(id -u)" -eq 0 ] || skip "needs root for a private mount namespace"
 for tool in Xvfb xdotool import convert tesseract unshare; do
@@ -48,19 +45,6 @@ dump_logs() {
   done
 }
 
-# Polls a condition every 50 ms for up to $1 seconds of the clock, however long each
-# look takes (an OCR or an accessibility query takes a while). The condition is
-# evaluated afresh each time, so pass it in single quotes when it reads state:
-# '[ "$(title)" = x ]'.
-wait_until() {
-  local cap=$1; shift
-  local until=$((${EPOCHREALTIME/./} + cap * 1000000))
-  while ((${EPOCHREALTIME/./} < until)); do
-    eval "$@" && return 0
-    sleep 0.05
-  done
-  eval "$@"
-}
 port_released() { sim_line | grep -q 'exclusive=0'; }
 
 start_x() {
@@ -75,12 +59,8 @@ start_x() {
 # The fake trees: /dev with what the toolkit needs, /sys/class/tty describing ttyACM0
 # as a USB port of the sensor (vendor 0483, product a26a).
 fake_system() {
-  mkdir -p "$T/dev/pts" "$T/dev/shm" "$T/tty/.bus/usb" "$T/tty/.usb/1-1/1-1:1.0" "$T/tty/ttyACM0"
-  for d in null zero full random urandom tty; do : >"$T/dev/$d"; done
-  ln -s ../../../.bus/usb "$T/tty/.usb/1-1/1-1:1.0/subsystem"
-  ln -s ../.usb/1-1/1-1:1.0 "$T/tty/ttyACM0/device"
-  echo 0483 >"$T/tty/.usb/1-1/idVendor"
-  echo a26a >"$T/tty/.usb/1-1/idProduct"
+  fake_trees
+  sysfs_usb_port ttyACM0 0483 a26a
 }
 
 # The simulated sensor, linked into the fake /dev as ttyACM0; commands go to $SIMFD.
@@ -100,14 +80,8 @@ remember() { mkdir -p "$(dirname "$SETTINGS")" && printf '%s\n' "$1" >"$SETTINGS
 # Runs the program with the fake trees over /dev and /sys/class/tty.
 start_monitor() {
   : >"$T/mon.out"; : >"$T/mon.err"
-  env "$@" unshare -m --propagation private -- bash -c '
-    set -e
-    for d in null zero full random urandom tty; do mount --bind /dev/$d "$1/dev/$d"; done
-    mount --bind /dev/pts "$1/dev/pts"
-    mount --bind /dev/shm "$1/dev/shm"
-    mount --rbind "$1/dev" /dev
-    mount --bind "$1/tty" /sys/class/tty
-    exec env ${3:+LD_PRELOAD="$3"} "$2"' _ "$T" "$MONITOR" "$ENV_GUARD" >>"$T/mon.out" 2>>"$T/mon.err" &
+  env "$@" unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" \
+    env ${ENV_GUARD:+LD_PRELOAD="$ENV_GUARD"} "$MONITOR" >>"$T/mon.out" 2>>"$T/mon.err" &
   MON_PID=$!
   WID=""
   # Generous: a sanitizer build on a loaded machine starts many times slower.

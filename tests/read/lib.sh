@@ -10,10 +10,7 @@ READ=$BUILD/zepral6n-read
 SIM=$BUILD/tools/sensor-sim
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 PYTHON=/usr/bin/python3
-
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; [ -n "${T:-}" ] && dump_logs; exit 1; }
-note() { echo "-- $*"; }
+source "$HERE/../support/fake_system.sh"
 
 T=$(mktemp -d /tmp/zepral-read.XXXXXX)
 SIM_PID="" PORT=""
@@ -29,17 +26,6 @@ dump_logs() {
   for f in "$T"/out "$T"/err "$T"/sim.out; do
     [ -f "$f" ] && { echo "== $(basename "$f")"; tail -n 20 "$f"; }
   done
-}
-
-# Polls a condition every 50 ms for up to $1 seconds, evaluated afresh each time.
-wait_until() {
-  local cap=$1; shift
-  local i
-  for ((i = 0; i < cap * 20; i++)); do
-    eval "$@" && return 0
-    sleep 0.05
-  done
-  eval "$@"
 }
 
 # The simulated sensor; PORT is its terminal side, commands go to $SIMFD. With --link
@@ -76,31 +62,18 @@ run_read() {
 fake_system() {
   [ "$(id -u)" -eq 0 ] || skip "needs root for a private mount namespace"
   command -v unshare >/dev/null || skip "unshare is not installed"
-  mkdir -p "$T/dev/pts" "$T/dev/shm" "$T/tty/.bus/usb"
-  for d in null zero full random urandom tty; do : >"$T/dev/$d"; done
+  fake_trees
 }
 # usb_port NAME VENDOR PRODUCT: a /dev entry that sysfs describes as a USB port.
 usb_port() {
-  local name=$1 dev=$T/tty/.usb/$1
-  mkdir -p "$dev/1-1:1.0" "$T/tty/$name"
-  ln -s ../../../.bus/usb "$dev/1-1:1.0/subsystem"
-  ln -s "../.usb/$name/1-1:1.0" "$T/tty/$name/device"
-  echo "$2" >"$dev/idVendor"
-  echo "$3" >"$dev/idProduct"
-  [ -e "$T/dev/$name" ] || : >"$T/dev/$name"
+  sysfs_usb_port "$@"
+  [ -e "$T/dev/$1" ] || : >"$T/dev/$1"
 }
 
 # Runs the program with the fake trees over /dev and /sys/class/tty, as run_read does.
 run_read_in_fake_system() {
-  unshare -m --propagation private -- bash -c '
-    set -e
-    for d in null zero full random urandom tty; do mount --bind /dev/$d "$1/dev/$d"; done
-    mount --bind /dev/pts "$1/dev/pts"
-    mount --bind /dev/shm "$1/dev/shm"
-    mount --rbind "$1/dev" /dev
-    mount --bind "$1/tty" /sys/class/tty
-    shift
-    exec "$@"' _ "$T" "$READ" "$@" >"$T/out" 2>"$T/err"
+  unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "$READ" "$@" \
+    >"$T/out" 2>"$T/err"
   STATUS=$?
 }
 
