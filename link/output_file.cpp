@@ -1,31 +1,15 @@
 #include "output_file.h"
 
 #include "unique_fd.h"
+#include "write_all.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace zepral {
-namespace {
-
-outcome<bool> writeAll(int fd, const std::string& bytes, const std::string& path) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue; // restartable: nothing was written
-        if (n < 0)
-            return fileFailure("write", path);
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
 
 outcome<bool> replaceFile(const std::string& path, const std::string& content) {
     auto slash = path.find_last_of('/');
@@ -36,7 +20,9 @@ outcome<bool> replaceFile(const std::string& path, const std::string& content) {
     uniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd)
         return fileFailure("create a temporary file for", path);
-    auto written = writeAll(fd.get(), content, temporary);
+    outcome<bool> written = true;
+    if (!writeAll(fd.get(), content))
+        written = fileFailure("write", temporary);
     if (written && ::fchmod(fd.get(), 0644) != 0)
         written = fileFailure("chmod", temporary);
     // No fsync: the file is rewritten every few seconds, and what a reader must never
@@ -59,10 +45,11 @@ outcome<bool> appendToFile(const std::string& path, const std::string& header,
     if (::fstat(fd.get(), &st) != 0)
         return fileFailure("stat", path);
     // One write, so that readings of two runs appending at once do not interleave.
-    auto written = writeAll(fd.get(), st.st_size == 0 ? header + content : content, path);
-    if (written && fd.reset() != 0)
+    if (!writeAll(fd.get(), st.st_size == 0 ? header + content : content))
+        return fileFailure("write", path);
+    if (fd.reset() != 0)
         return fileFailure("close", path);
-    return written;
+    return true;
 }
 
 } // namespace zepral

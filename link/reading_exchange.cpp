@@ -8,7 +8,8 @@
 
 namespace zepral {
 
-outcome<reply> takeReading(serialPort& port, std::chrono::microseconds timeout) {
+outcome<std::optional<std::string>> takeReading(serialPort& port,
+                                                std::chrono::microseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     if (auto flushed = port.discardInput(); !flushed.ok())
         return failure{flushed.text(), flushed.error};
@@ -20,23 +21,14 @@ outcome<reply> takeReading(serialPort& port, std::chrono::microseconds timeout) 
     for (;;) {
         ioResult got = port.read(rx, deadline);
         if (got.error == ETIMEDOUT)
-            return reply{};
+            return std::optional<std::string>();
         if (!got.ok())
             return failure{got.text(), got.error};
         if (got.count == 0)
             return failure{"the port was hung up", EIO}; // end of file: the device is gone
-        for (std::size_t i = 0; i < got.count; ++i) {
-            auto text = parser.feed(rx[i]);
-            if (!text)
-                continue;
-            reply r;
-            r.readingText = *text;
-            r.characters = std::string(parser.lastReply());
-            auto celsius = replyCelsius(r.characters);
-            r.status = celsius ? readingStatus::ok : readingStatus::err;
-            r.celsius = celsius.value_or(0.0f);
-            return r;
-        }
+        for (std::size_t i = 0; i < got.count; ++i)
+            if (parser.feed(rx[i]))
+                return std::optional<std::string>(parser.lastReply());
     }
 }
 

@@ -22,15 +22,16 @@ const char* statusName(readingStatus s) {
 
 // The number alone: the monitor's reading without its field padding and unit.
 std::string celsiusText(const reading& r) {
-    if (r.status != readingStatus::ok)
+    const auto celsius = r.reply ? replyCelsius(*r.reply) : std::nullopt;
+    if (!celsius)
         return "";
     char text[16];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(r.celsius));
+    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(*celsius));
     return text;
 }
 
 std::string textLine(const reading& r) {
-    std::string display = showTemp(r.status == readingStatus::timeout ? "no reply" : r.readingText,
+    std::string display = showTemp(r.reply ? readingText(*r.reply) : "no reply",
                                    std::chrono::system_clock::to_time_t(r.when));
     return display.substr(0, display.find('\n')) + "\n";
 }
@@ -102,10 +103,16 @@ std::string prometheusText(const reading& r) {
                       stamp) +
            promMetric("zepral6n_reading_ok",
                       "1 when the sensor answered with a reading, 0 when it did not.", labels,
-                      r.status == readingStatus::ok ? "1" : "0");
+                      statusOf(r) == readingStatus::ok ? "1" : "0");
 }
 
 } // namespace
+
+readingStatus statusOf(const reading& r) {
+    if (!r.reply)
+        return readingStatus::timeout;
+    return replyCelsius(*r.reply) ? readingStatus::ok : readingStatus::err;
+}
 
 std::string rfc3339Time(std::chrono::system_clock::time_point when) {
     std::time_t t = std::chrono::system_clock::to_time_t(when);
@@ -132,12 +139,12 @@ std::string formatReading(readFormat format, const reading& r) {
         return celsiusText(r) + "\n";
     case readFormat::csv:
         return rfc3339Time(r.when) + "," + csvField(r.port) + "," + celsiusText(r) + "," +
-               statusName(r.status) + "\n";
+               statusName(statusOf(r)) + "\n";
     case readFormat::json: {
         const std::string celsius = celsiusText(r);
         return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
                ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
-               ",\"status\":" + jsonString(statusName(r.status)) + "}\n";
+               ",\"status\":" + jsonString(statusName(statusOf(r))) + "}\n";
     }
     case readFormat::prometheus:
         break;

@@ -4,6 +4,7 @@
 #include "read_options.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace zepral {
@@ -13,10 +14,11 @@ enum class readingStatus { ok, err, timeout };
 struct reading {
     std::chrono::system_clock::time_point when; // when the request was sent
     std::string port;
-    readingStatus status = readingStatus::timeout;
-    std::string readingText; // the monitor's "%5.1f C" or "Err"; empty without a reply
-    float celsius = 0;       // meaningful when status is ok
+    std::optional<std::string> reply; // its four characters; none when none came in time
 };
+
+// ok when the reply carries a temperature, err when it does not, timeout without one.
+readingStatus statusOf(const reading& r);
 
 // "2026-12-16T07:29:05+01:00": local time with its offset.
 std::string rfc3339Time(std::chrono::system_clock::time_point when);

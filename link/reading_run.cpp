@@ -84,24 +84,23 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             err << prefix << path << ": " << got.error() << std::endl;
             return exitNoPort;
         }
-        r.status = got->status;
-        r.readingText = got->readingText;
-        r.celsius = got->celsius;
+        r.reply = std::move(*got);
         if (auto written = output.put(r); !written) {
             err << prefix << written.error() << std::endl;
             return exitOutputFailed;
         }
-        if (r.status == readingStatus::ok)
+        const readingStatus status = statusOf(r);
+        if (status == readingStatus::ok)
             continue;
-        if (r.status == readingStatus::timeout)
+        if (status == readingStatus::timeout)
             err << prefix << path << ": no reply within " << seconds(options.timeout) << " s"
                 << std::endl;
         else
-            err << prefix << path << ": the reply \"" << shown(got->characters)
-                << "\" is not a reading" << std::endl;
+            err << prefix << path << ": the reply \"" << shown(*r.reply) << "\" is not a reading"
+                << std::endl;
         // Until stopped, a failed reading is only reported, and the run goes on.
         if (options.count != 0)
-            return r.status == readingStatus::timeout ? exitNoReply : exitNotReading;
+            return status == readingStatus::timeout ? exitNoReply : exitNotReading;
     }
     port.close();
     return exitOk;

@@ -23,52 +23,51 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     w.myWindow = new mainWindow;
     w.myWindow->setObjectName("myWindow");
     setApplicationIcon(*w.myWindow, prefetch.takeIcon());
-
     timelineStepDone(4);
+
     // 5. The port to connect to.
     state.portName = myApp.text("Port");
-
     timelineStepDone(5);
+
     // 6. btnAct: a radio-button icon that does nothing.
     w.btnAct = new iconButton(iconKind::radio, [](iconButton&) {});
     w.btnAct->setObjectName("btnAct");
-
     timelineStepDone(6);
+
     // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
     w.combo = new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
     w.combo->setObjectName("combo");
-
     timelineStepDone(7);
+
     // 8. btnScan: the rescan replaces the options and nothing else.
     portList* combo = w.combo;
     w.btnScan = new iconButton(iconKind::search,
                                [combo, scanPorts](iconButton&) { combo->setOptions(scanPorts()); });
     w.btnScan->setObjectName("btnScan");
-
     timelineStepDone(8);
+
     // 9. gridText: twelve empty lines.
     w.gridText = new textGrid(prefetch.fixedFont());
     w.gridText->setObjectName("gridText");
     w.gridText->replaceText(std::string(11, '\n'));
-
     timelineStepDone(9);
+
     // 10. btnConnect: the connect toggle.
     mainWindow* myWindow = w.myWindow;
     w.btnConnect = new iconButton(iconKind::confirm, [&state, myWindow, combo, &myApp](iconButton& self) {
         toggleConnection(state, self, *myWindow, *combo, myApp);
     });
     w.btnConnect->setObjectName("btnConnect");
-
     timelineStepDone(10);
+
     // 11. The automatic reconnect to the remembered port.
     reconnectAtStart(state, *w.btnConnect, *w.myWindow, *w.combo, myApp);
-
     timelineStepDone(11);
+
     // 12. The action menu and menuBtn.
     w.actionMenu = buildActionMenu(state.ser, myApp);
     w.menuBtn = newContextMenuButton(QStringLiteral("+"), *w.actionMenu);
     w.menuBtn->setObjectName("menuBtn");
-    w.menuBtn->setAccessibleName(QStringLiteral("Actions"));
     w.menuBtn->setAccessibleName(QStringLiteral("Actions"));
     return w;
 }

@@ -4,6 +4,7 @@
 #include "outcome.h"
 #include "settings_content.h"
 #include "unique_fd.h"
+#include "write_all.h"
 
 #include <QtGlobal>
 
@@ -65,19 +66,6 @@ outcome<std::string> readAll(int fd, const std::string& path) {
             return content;
         content.append(chunk, static_cast<std::size_t>(n));
     }
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 } // namespace

@@ -19,9 +19,7 @@ struct exchangeCase {
     const char* name;
     std::string stale; // already waiting on the line before the request
     std::string answer;
-    readingStatus status;
-    std::string readingText;
-    float celsius;
+    std::string reply; // the four characters taken
 };
 void PrintTo(const exchangeCase& c, std::ostream* os) {
     *os << c.name;
@@ -46,21 +44,19 @@ TEST_P(exchangeTable, TakesTheReplyToTheRequest) {
     fakeSensor sensor(pty, {c.answer});
     auto got = takeReading(**port, 5s);
     ASSERT_TRUE(got) << got.error();
-    EXPECT_EQ(got->status, c.status);
-    EXPECT_EQ(got->readingText, c.readingText);
-    EXPECT_EQ(got->celsius, c.celsius);
+    EXPECT_EQ(*got, c.reply);
     EXPECT_EQ(sensor.requests(), 1);
 }
 
 const exchangeCase exchangeCases[] = {
-    {"Positive", "", "~G0235", readingStatus::ok, " 23.5 C", 23.5f},
-    {"Negative", "", "~G-012", readingStatus::ok, " -1.2 C", -1.2f},
-    {"NotAReading", "", "~G12a4", readingStatus::err, "Err", 0.0f},
+    {"Positive", "", "~G0235", "0235"},
+    {"Negative", "", "~G-012", "-012"},
+    {"NotAReading", "", "~G12a4", "12a4"},
     {"DamagedAroundTheFrame", "",
      "xy\r\n~X12~G\0"s
      "0235\r\n",
-     readingStatus::ok, " 23.5 C", 23.5f},
-    {"BytesBeforeTheRequestAreDropped", "~G0111", "~G0235", readingStatus::ok, " 23.5 C", 23.5f},
+     "0235"},
+    {"BytesBeforeTheRequestAreDropped", "~G0111", "~G0235", "0235"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadingExchange, exchangeTable, ::testing::ValuesIn(exchangeCases),
@@ -74,7 +70,7 @@ TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
     const auto started = std::chrono::steady_clock::now();
     auto got = takeReading(**port, 300ms);
     ASSERT_TRUE(got) << got.error();
-    EXPECT_EQ(got->status, readingStatus::timeout);
+    EXPECT_EQ(*got, std::nullopt);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
     EXPECT_TRUE(zepral::testing::eventually([&] { return sensor.requests() == 1; }));
 }

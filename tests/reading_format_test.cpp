@@ -35,12 +35,13 @@ class zoneFixture {
 // 16.12.2026 07:29:05.250 in Berlin.
 const auto when = std::chrono::system_clock::from_time_t(1797402545) + 250ms;
 
-reading okReading(float celsius, const char* text, std::string port = "/dev/ttyACM0") {
-    return {when, std::move(port), readingStatus::ok, text, celsius};
+// A reading whose reply carried these four characters.
+reading replied(const char* four, std::string port = "/dev/ttyACM0") {
+    return {when, std::move(port), four};
 }
-const reading negative = okReading(-1.2f, " -1.2 C");
-const reading errReading{when, "/dev/ttyACM0", readingStatus::err, "Err", 0};
-const reading noReply{when, "/dev/ttyACM0", readingStatus::timeout, "", 0};
+const reading negative = replied("-012");
+const reading errReading = replied("12a4");
+const reading noReply{when, "/dev/ttyACM0", std::nullopt};
 
 struct formatCase {
     const char* name;
@@ -72,27 +73,25 @@ const std::string promRest =
     "# TYPE zepral6n_reading_ok gauge\n";
 
 const formatCase formatCases[] = {
-    {"TextIsTheMonitorsLine", readFormat::text, okReading(23.5f, " 23.5 C"),
-     "16.12.2026 07:29:05:  23.5 C\n"},
+    {"TextIsTheMonitorsLine", readFormat::text, replied("0235"), "16.12.2026 07:29:05:  23.5 C\n"},
     {"TextNegative", readFormat::text, negative, "16.12.2026 07:29:05:  -1.2 C\n"},
     {"TextErr", readFormat::text, errReading, "16.12.2026 07:29:05: Err\n"},
     {"TextNoReply", readFormat::text, noReply, "16.12.2026 07:29:05: no reply\n"},
-    {"ValueIsTheNumberAlone", readFormat::value, okReading(23.5f, " 23.5 C"), "23.5\n"},
+    {"ValueIsTheNumberAlone", readFormat::value, replied("0235"), "23.5\n"},
     {"ValueNegative", readFormat::value, negative, "-1.2\n"},
-    {"ValueBelowOneHasItsZero", readFormat::value, okReading(0.5f, "  0.5 C"), "0.5\n"},
-    {"ValueLargest", readFormat::value, okReading(999.9f, "999.9 C"), "999.9\n"},
+    {"ValueBelowOneHasItsZero", readFormat::value, replied("0005"), "0.5\n"},
+    {"ValueLargest", readFormat::value, replied("9999"), "999.9\n"},
     {"ValueErrIsAnEmptyLine", readFormat::value, errReading, "\n"},
     {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
-    {"CsvOk", readFormat::csv, okReading(23.5f, " 23.5 C"),
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,23.5,ok\n"},
+    {"CsvOk", readFormat::csv, replied("0235"), "2026-12-16T07:29:05+01:00,/dev/ttyACM0,23.5,ok\n"},
     {"CsvNegative", readFormat::csv, negative, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,-1.2,ok\n"},
     {"CsvErrHasNoValue", readFormat::csv, errReading,
      "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,err\n"},
     {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
      "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,timeout\n"},
-    {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, okReading(23.5f, " 23.5 C", "/tmp/a,b\"c"),
+    {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, replied("0235", "/tmp/a,b\"c"),
      "2026-12-16T07:29:05+01:00,\"/tmp/a,b\"\"c\",23.5,ok\n"},
-    {"JsonOk", readFormat::json, okReading(23.5f, " 23.5 C"),
+    {"JsonOk", readFormat::json, replied("0235"),
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"celsius\":23.5,"
      "\"status\":\"ok\"}\n"},
     {"JsonErrIsNull", readFormat::json, errReading,
@@ -101,10 +100,10 @@ const formatCase formatCases[] = {
     {"JsonNoReplyIsNull", readFormat::json, noReply,
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"celsius\":null,"
      "\"status\":\"timeout\"}\n"},
-    {"JsonEscapesThePort", readFormat::json, okReading(23.5f, " 23.5 C", "/tmp/a\"b\\c\nd"),
+    {"JsonEscapesThePort", readFormat::json, replied("0235", "/tmp/a\"b\\c\nd"),
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\u000ad\","
      "\"celsius\":23.5,\"status\":\"ok\"}\n"},
-    {"PrometheusOk", readFormat::prometheus, okReading(23.5f, " 23.5 C"),
+    {"PrometheusOk", readFormat::prometheus, replied("0235"),
      promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\"} 1\n"},
     {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
@@ -116,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatC
 
 TEST(ReadingFormat, PrometheusEscapesTheLabel) {
     const std::string text =
-        formatReading(readFormat::prometheus, okReading(23.5f, " 23.5 C", "/tmp/a\"b\\c\nd"));
+        formatReading(readFormat::prometheus, replied("0235", "/tmp/a\"b\\c\nd"));
     EXPECT_NE(text.find("zepral6n_reading_ok{port=\"/tmp/a\\\"b\\\\c\\nd\"} 1\n"),
               std::string::npos)
         << text;
