@@ -277,12 +277,6 @@ TEST(PortScanDeathTest, HookRunsBeforeTheEnd) {
         ::testing::ExitedWithCode(1), "EOF\nhook ran\n$");
 }
 
-int exclusiveState(int fd) {
-    int excl = -1;
-    ::ioctl(fd, TIOCGEXCL, &excl);
-    return excl;
-}
-
 TEST(PortScan, ProbeOfTtySKeepsLiveTerminalsAndLeavesThemAlone) {
     fakeSystem sys;
     zepral::testing::ptyPair pty;
@@ -294,7 +288,7 @@ TEST(PortScan, ProbeOfTtySKeepsLiveTerminalsAndLeavesThemAlone) {
     ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &before), 0);
     // Another program holds the line: a probe that claimed and released it would free it.
     ASSERT_EQ(::ioctl(pty.terminal(), TIOCEXCL), 0);
-    ASSERT_EQ(exclusiveState(pty.terminal()), 1);
+    ASSERT_EQ(pty.claimState(), 1);
 
     sys.root.symlink(pty.path(), "dev/ttyS0");
     sys.root.write("dev/ttyS1", "not a terminal");
@@ -308,7 +302,7 @@ TEST(PortScan, ProbeOfTtySKeepsLiveTerminalsAndLeavesThemAlone) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_EQ(::cfgetospeed(&after), static_cast<speed_t>(B4800));
-    EXPECT_EQ(exclusiveState(pty.terminal()), 1);
+    EXPECT_EQ(pty.claimState(), 1);
 }
 
 TEST(PortScan, ProbeLeavesNoDescriptorOpen) {

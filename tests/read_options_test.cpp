@@ -74,6 +74,14 @@ const optionsCase optionsCases[] = {
          EXPECT_EQ(o.timeout, 250ms);
      },
      nullptr},
+    {"TimeoutOfExactlyTheMost",
+     {"--timeout", "3600"},
+     [](const readOptions& o) { EXPECT_EQ(o.timeout, 1h); },
+     nullptr},
+    {"TimeoutOfExactlyTheLeast",
+     {"--timeout", "0.001"},
+     [](const readOptions& o) { EXPECT_EQ(o.timeout, 1ms); },
+     nullptr},
     {"WholeSecondsAndMicroseconds",
      {"--interval", "60", "--timeout", "0.0015"},
      [](const readOptions& o) {
@@ -103,6 +111,7 @@ const optionsCase optionsCases[] = {
     {"CountEmptyAfterEquals", {"--count="}, nullptr, "--count"},
     {"TimeoutZero", {"--timeout", "0"}, nullptr, "--timeout"},
     {"TimeoutOverAnHour", {"--timeout", "3601"}, nullptr, "--timeout"},
+    {"TimeoutBelowAMillisecond", {"--timeout", "0.0009"}, nullptr, "--timeout"},
     {"UnknownFormat", {"--format", "nope"}, nullptr, "--format is one of text, value"},
     {"EmptyPort", {"--port", ""}, nullptr, "--port needs a device path"},
     {"EmptyOutput", {"--output="}, nullptr, "--output needs a file name"},

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/ioctl.h>
-
 namespace zepral {
 namespace {
 
@@ -35,11 +33,8 @@ TEST_P(exchangeTable, TakesTheReplyToTheRequest) {
     if (!c.stale.empty()) {
         pty.send(c.stale);
         // The bytes must be on the line before the request for the case to mean anything.
-        ASSERT_TRUE(zepral::testing::eventually([&] {
-            int waiting = 0;
-            return ::ioctl(pty.terminal(), FIONREAD, &waiting) == 0 &&
-                   waiting == static_cast<int>(c.stale.size());
-        }));
+        ASSERT_TRUE(zepral::testing::eventually(
+            [&] { return pty.waitingOnTerminal() == static_cast<int>(c.stale.size()); }));
     }
     fakeSensor sensor(pty, {c.answer});
     auto got = takeReading(**port, 5s);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/ioctl.h>
-
 #include <sstream>
 
 namespace zepral {
@@ -78,9 +76,7 @@ TEST_P(runTable, TakesTheReadingsAndEndsWithTheirStatus) {
     else
         EXPECT_NE(err.str().find("zepral6n-read: " + pty.path() + ": " + c.err), std::string::npos)
             << err.str();
-    int exclusive = -1;
-    ASSERT_EQ(::ioctl(pty.terminal(), TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 0) << "the port was not released";
+    EXPECT_EQ(pty.claimState(), 0) << "the port was not released";
 }
 
 const runCase runCases[] = {
@@ -118,51 +114,58 @@ const runCase runCases[] = {
 INSTANTIATE_TEST_SUITE_P(ReadingRun, runTable, ::testing::ValuesIn(runCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadingRun, CsvHeaderOnceOnStandardOutput) {
+// One run of the program's loop on a pty. A run that should end by itself and does not
+// is stopped at its fourth wait, so that such a fault fails the test instead of hanging it.
+class oneRun : public ::testing::Test {
+  protected:
+    int run() {
+        if (o.port.empty())
+            o.port = pty.path();
+        out.str("");
+        err.str("");
+        waits = 0;
+        return runReadings(o, out, err, [this](auto) { return ++waits > 3; });
+    }
+
     ptyPair pty;
-    fakeSensor sensor(pty, {"~G0235"});
+    tempDir dir;
     readOptions o;
-    o.port = pty.path();
+    std::ostringstream out, err;
+    int waits = 0;
+};
+
+// The CSV header first and only there, then a line for each reading.
+void expectOneCsvHeader(const std::string& text, int readings) {
+    EXPECT_EQ(text.rfind("time,port,celsius,status\n", 0), 0u) << text;
+    EXPECT_EQ(text.find("time,", 1), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + readings) << text;
+}
+
+TEST_F(oneRun, CsvHeaderOnceOnStandardOutput) {
+    fakeSensor sensor(pty, {"~G0235"});
     o.count = 2;
     o.format = readFormat::csv;
-    std::ostringstream out, err;
-    ASSERT_EQ(runReadings(o, out, err, [](auto) { return false; }), exitOk) << err.str();
-    const std::string text = out.str();
-    EXPECT_EQ(text.rfind("time,port,celsius,status\n", 0), 0u) << text;
-    EXPECT_EQ(text.find("time,", 1), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    ASSERT_EQ(run(), exitOk) << err.str();
+    expectOneCsvHeader(out.str(), 2);
 }
 
-TEST(ReadingRun, AppendedCsvFileHasOneHeaderOverSeveralRuns) {
-    ptyPair pty;
+TEST_F(oneRun, AppendedCsvFileHasOneHeaderOverSeveralRuns) {
     fakeSensor sensor(pty, {"~G0235"});
-    tempDir dir;
-    readOptions o;
-    o.port = pty.path();
     o.format = readFormat::csv;
     o.output = dir / "log.csv";
-    for (int run = 0; run < 2; ++run) {
-        std::ostringstream out, err;
-        ASSERT_EQ(runReadings(o, out, err, [](auto) { return false; }), exitOk) << err.str();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(run(), exitOk) << err.str();
         EXPECT_EQ(out.str(), "") << "readings go to the file";
     }
-    const std::string text = zepral::testing::readFile(o.output);
-    EXPECT_EQ(text.rfind("time,port,celsius,status\n", 0), 0u) << text;
-    EXPECT_EQ(text.find("time,", 1), std::string::npos) << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text;
+    expectOneCsvHeader(zepral::testing::readFile(o.output), 2);
 }
 
-TEST(ReadingRun, PrometheusFileHoldsTheLastReadingOnly) {
-    ptyPair pty;
+TEST_F(oneRun, PrometheusFileHoldsTheLastReadingOnly) {
     fakeSensor sensor(pty, {"~G0235", "~G-012"});
-    tempDir dir;
-    readOptions o;
-    o.port = pty.path();
     o.count = 2;
     o.format = readFormat::prometheus;
     o.output = dir / "zepral6n.prom";
-    std::ostringstream out, err;
-    ASSERT_EQ(runReadings(o, out, err, [](auto) { return false; }), exitOk) << err.str();
+    ASSERT_EQ(run(), exitOk) << err.str();
     const std::string text = zepral::testing::readFile(o.output);
     EXPECT_NE(text.find("zepral6n_temperature_celsius{port=\"" + pty.path() + "\"} -1.2\n"),
               std::string::npos)
@@ -170,28 +173,21 @@ TEST(ReadingRun, PrometheusFileHoldsTheLastReadingOnly) {
     EXPECT_EQ(text.find("23.5"), std::string::npos) << text;
 }
 
-TEST(ReadingRun, FileThatCannotBeWrittenEndsTheRun) {
-    ptyPair pty;
+TEST_F(oneRun, FileThatCannotBeWrittenEndsTheRun) {
     fakeSensor sensor(pty, {"~G0235"});
-    tempDir dir;
-    readOptions o;
-    o.port = pty.path();
-    o.count = 0;
+    o.count = 0; // until stopped: only the failure may end it
     o.format = readFormat::prometheus;
     o.output = dir / "missing/zepral6n.prom";
-    std::ostringstream out, err;
-    EXPECT_EQ(runReadings(o, out, err, [](auto) { return false; }), exitOutputFailed);
-    EXPECT_NE(err.str().find("zepral6n-read: "), std::string::npos);
+    EXPECT_EQ(run(), exitOutputFailed);
+    EXPECT_EQ(waits, 0) << "the run went on after the failed write";
+    EXPECT_EQ(err.str().rfind("zepral6n-read: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(o.output), std::string::npos) << err.str();
 }
 
-TEST(ReadingRun, PortThatIsNotATerminalCannotBeUsed) {
-    tempDir dir;
+TEST_F(oneRun, PortThatIsNotATerminalCannotBeUsed) {
     dir.write("ttyACM0", "");
-    readOptions o;
     o.port = dir / "ttyACM0";
-    std::ostringstream out, err;
-    EXPECT_EQ(runReadings(o, out, err, [](auto) { return false; }), exitNoPort);
+    EXPECT_EQ(run(), exitNoPort);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind("zepral6n-read: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(o.port), std::string::npos) << err.str();

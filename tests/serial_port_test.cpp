@@ -303,10 +303,7 @@ TEST(SerialPort, DiscardInputDropsWhatWasNotReadYet) {
     auto port = openOrFail(pty.path());
     ASSERT_TRUE(port);
     pty.send("~G0111");
-    ASSERT_TRUE(eventually([&] {
-        int waiting = 0;
-        return ::ioctl(pty.terminal(), FIONREAD, &waiting) == 0 && waiting == 6;
-    }));
+    ASSERT_TRUE(eventually([&] { return pty.waitingOnTerminal() == 6; }));
     EXPECT_TRUE(port->discardInput().ok());
     pty.send("~G0235");
     std::array<std::uint8_t, 16> rx;

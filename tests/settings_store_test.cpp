@@ -130,7 +130,7 @@ const readCase readCases[] = {
      "{\"Port\":5,\"Theme\":[\"Dark\"]}\n"},
     {"UnknownKeysKeptAndSorted", R"({"zz":{"b":true,"a":null},"Port":"p","Aa":1.5})", "p",
      "{\"Aa\":1.5,\"Port\":\"p\",\"zz\":{\"a\":null,\"b\":true}}\n"},
-    {"NestedUpToTheLimit", nested(maxJsonDepth - 1), "p", nested(maxJsonDepth - 1) + "\n"},
+    {"NestedUpToTheLimit", nested(maxJsonDepth), "p", nested(maxJsonDepth) + "\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Settings, readTable, ::testing::ValuesIn(readCases),

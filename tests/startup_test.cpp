@@ -3,31 +3,26 @@
 #include "fixed_font.h"
 #include "main_window.h"
 #include "monitor_app.h"
-#include "monitor_window.h"
 #include "resources.h"
 #include "startup_prefetch.h"
 #include "text_grid.h"
 
-#include "support/temp_dir.h"
+#include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-
-#include <optional>
 #include <QFontInfo>
-#include <QMenu>
 
 #include <gtest/gtest.h>
 
 namespace zepral {
-
-// Set by main, before any thread, as the program does.
-std::optional<toolkitEnvironment> preparedToolkit;
-
 namespace {
 
+// The window as start-up builds it.
+using startupWindow = zepral::testing::windowFixture;
+
 TEST(StartupPrefetch, IconIsThePngPixelForPixelAsTheToolkitReadsIt) {
-    startupPrefetch prefetch(*preparedToolkit);
+    startupPrefetch prefetch(*zepral::testing::preparedToolkit);
     const QImage toolkit =
         QImage::fromData(resourceIconPng.data(), static_cast<int>(resourceIconPng.size()), "PNG")
             .convertToFormat(QImage::Format_ARGB32);
@@ -40,7 +35,7 @@ TEST(StartupPrefetch, IconIsThePngPixelForPixelAsTheToolkitReadsIt) {
 }
 
 TEST(StartupPrefetch, DisplayFontIsTheSystemsMonospacedFontCellForCell) {
-    startupPrefetch prefetch(*preparedToolkit);
+    startupPrefetch prefetch(*zepral::testing::preparedToolkit);
     const QFont prefetched = prefetch.fixedFont();
     const QFont system = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     const QFontInfo found(prefetched);
@@ -58,25 +53,14 @@ TEST(StartupPrefetch, UnknownFamilyFallsBackToTheSystemsMonospacedFont) {
               QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
 }
 
-TEST(StartupPrefetch, WindowTakesTheIconAtFullSize) {
-    zepral::testing::tempDir home;
-    monitorApp app("org.zepral6n.test", home / "preferences.json");
-    connectionState state;
-    startupPrefetch prefetch(*preparedToolkit);
-    monitorWindow w = buildControls(
-        state, app, [] { return std::vector<std::string>{}; }, prefetch);
+TEST_F(startupWindow, TakesTheIconAtFullSize) {
+    build();
     EXPECT_EQ(w.myWindow->windowIcon().availableSizes(), QList<QSize>{QSize(512, 512)});
-    delete w.myWindow;
-    delete w.actionMenu;
 }
 
 } // namespace
 } // namespace zepral
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    zepral::preparedToolkit = zepral::prepareToolkit();
-    zepral::createToolkitApplication();
-    return RUN_ALL_TESTS();
+    return zepral::testing::runOffscreenWidgetTests(argc, argv);
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,6 +67,17 @@ class ptyPair {
             got.append(buf, static_cast<size_t>(n));
         }
         return got;
+    }
+
+    // Bytes waiting to be read on the terminal side; -1 when the kernel cannot say.
+    int waitingOnTerminal() const {
+        int n = -1;
+        return ::ioctl(terminal(), FIONREAD, &n) == 0 ? n : -1;
+    }
+    // 1 while the terminal is claimed for exclusive use, 0 when not; -1 when unknown.
+    int claimState() const {
+        int claimed = -1;
+        return ::ioctl(terminal(), TIOCGEXCL, &claimed) == 0 ? claimed : -1;
     }
 
     termios attributes() const {
