@@ -193,36 +193,12 @@ TEST(PortScan, FileWithoutLineFeedGivesItsWholeContent) {
 const char* const stampedLine = "^[0-9]{4}/[0-1][0-9]/[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
                                 "Error while enumerating serial ports: ";
 
-TEST(PortScanDeathTest, EmptyIdentityFileEndsTheProcess) {
-    fakeSystem sys;
-    sys.usbPort("ttyACM0", "0483", "a26a");
-    sys.root.write("sys/devices/usb-ttyACM0/idVendor", "");
-    EXPECT_EXIT(scan(sys.roots()), ::testing::ExitedWithCode(1),
-                std::string(stampedLine) + "EOF\n$");
-}
-
-TEST(PortScanDeathTest, UnresolvableDeviceLinkEndsTheProcess) {
-    fakeSystem sys;
-    sys.devEntry("ttyACM0");
-    sys.root.symlink(sys.root / "sys/devices/gone", "sys/class/tty/ttyACM0/device");
-    const std::string link = sys.root / "sys/class/tty/ttyACM0/device";
-    EXPECT_EXIT(scan(sys.roots()), ::testing::ExitedWithCode(1),
-                std::string(stampedLine) + "Can't determine real path of " + link +
-                    ": No such file or directory\n$");
-}
-
-TEST(PortScanDeathTest, MissingDeviceDirectoryEndsTheProcess) {
-    fakeSystem sys;
-    EXPECT_EXIT(scan(sys.roots()), ::testing::ExitedWithCode(1),
-                std::string(stampedLine) + "open " + (sys.root / "dev") +
-                    ": No such file or directory\n$");
-}
-
-// Failures deeper in the description of a port, each with the cause in the stamped line.
+// Failures anywhere in the listing, each ending the process with its cause in the
+// stamped line.
 struct fatalCase {
     const char* name;
-    // Damages the tree of one sensor port on ttyACM0; gives the expected cause.
-    std::function<std::string(const fakeSystem&)> damage;
+    // Builds the damaged tree; gives the expected cause.
+    std::function<std::string(fakeSystem&)> build;
 };
 void PrintTo(const fatalCase& c, std::ostream* os) {
     *os << c.name;
@@ -232,8 +208,7 @@ class fatalTable : public ::testing::TestWithParam<fatalCase> {};
 
 TEST_P(fatalTable, EndsTheProcessWithTheCause) {
     fakeSystem sys;
-    sys.usbPort("ttyACM0", "0483", "a26a");
-    const std::string cause = GetParam().damage(sys);
+    const std::string cause = GetParam().build(sys);
     EXPECT_EXIT(scan(sys.roots()), ::testing::ExitedWithCode(1),
                 std::string(stampedLine) + cause + "\n$");
 }
@@ -244,8 +219,24 @@ std::string realDir(const std::string& path) {
 }
 
 const fatalCase fatalCases[] = {
+    {"MissingDeviceDirectory",
+     [](fakeSystem& s) { return "open " + (s.root / "dev") + ": No such file or directory"; }},
+    {"EmptyIdentityFile",
+     [](fakeSystem& s) {
+         s.usbPort("ttyACM0", "0483", "a26a");
+         s.root.write("sys/devices/usb-ttyACM0/idVendor", "");
+         return std::string("EOF");
+     }},
+    {"UnresolvableDeviceLink",
+     [](fakeSystem& s) {
+         s.devEntry("ttyACM0");
+         s.root.symlink(s.root / "sys/devices/gone", "sys/class/tty/ttyACM0/device");
+         return "Can't determine real path of " + (s.root / "sys/class/tty/ttyACM0/device") +
+                ": No such file or directory";
+     }},
     {"IdentityFileThatCannotBeOpened",
-     [](const fakeSystem& s) {
+     [](fakeSystem& s) {
+         s.usbPort("ttyACM0", "0483", "a26a");
          const std::string file = s.root / "sys/devices/usb-ttyACM0/idVendor";
          std::filesystem::remove(file);
          std::filesystem::create_symlink(file, file); // a loop: ELOOP on open
@@ -253,7 +244,8 @@ const fatalCase fatalCases[] = {
                 "/idVendor: Too many levels of symbolic links";
      }},
     {"UnresolvableSubsystemLink",
-     [](const fakeSystem& s) {
+     [](fakeSystem& s) {
+         s.usbPort("ttyACM0", "0483", "a26a");
          const std::string device = s.root / "sys/devices/usb-ttyACM0/1-1:1.0";
          std::filesystem::remove(device + "/subsystem");
          std::filesystem::create_symlink(s.root / "sys/bus/gone", device + "/subsystem");
