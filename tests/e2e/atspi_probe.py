@@ -1,16 +1,18 @@
 #!/usr/bin/python3
-# What a screen reader sees of the monitor, read through the accessibility bus.
-#
-#   atspi_probe.py tree PID            the window's tree: one row per shown object,
-#                                      "role | name | value", indented by depth
-#   atspi_probe.py get PID ROLE NAME   "name | value | description | states" of the
-#                                      first shown object of that role and name
-#   atspi_probe.py focused PID         "role | name" of the object with the focus
-#   atspi_probe.py listen FILE         writes each event, one a line, "type | role |
-#                                      name | detail1 | any_data"; "ready" once listening
-#
-# The value of an object is what its text interface holds, else its numeric value, else
-# nothing. Line feeds are written as \n, so that each object is one row.
+r"""What a screen reader sees of the monitor, read through the accessibility bus.
+
+  atspi_probe.py tree PID            the window's tree: one row per shown object,
+                                     "role | name | value", indented by depth
+  atspi_probe.py get PID ROLE NAME   "name | value | description | states" of the
+                                     first shown object of that role and name
+  atspi_probe.py focused PID         "role | name" of the object with the focus
+  atspi_probe.py listen FILE         writes each event, one a line, "type | role |
+                                     name | detail1 | any_data"; "ready" once listening
+
+The value of an object is what its text interface holds, else its numeric value, else
+nothing. Line feeds are written as \n, so that each object is one row.
+"""
+
 import sys
 
 import pyatspi
@@ -67,10 +69,11 @@ def tree(pid):
     return rows
 
 
-def find(pid, role, name):
+def find(pid, match):
+    """The first shown object of the window that match accepts, or None."""
     for window in top_levels(pid):
         for _, acc in walk(window):
-            if acc.getRoleName() == role and acc.name == name:
+            if match(acc):
                 return acc
     return None
 
@@ -111,19 +114,19 @@ def main(argv):
         print("\n".join(rows))
         return 0 if rows else 1
     if command == "get" and len(argv) == 4:
-        acc = find(pid, argv[2], argv[3])
+        role, name = argv[2], argv[3]
+        acc = find(pid, lambda a: a.getRoleName() == role and a.name == name)
         if acc is None:
             return 1
         print("%s | %s | %s | %s" % (escaped(acc.name), escaped(value_of(acc)),
                                      escaped(acc.description), states(acc)))
         return 0
     if command == "focused":
-        for window in top_levels(pid):
-            for _, acc in walk(window):
-                if acc.getState().contains(pyatspi.STATE_FOCUSED):
-                    print("%s | %s" % (acc.getRoleName(), escaped(acc.name)))
-                    return 0
-        return 1
+        acc = find(pid, lambda a: a.getState().contains(pyatspi.STATE_FOCUSED))
+        if acc is None:
+            return 1
+        print("%s | %s" % (acc.getRoleName(), escaped(acc.name)))
+        return 0
     print(__doc__, file=sys.stderr)
     return 2
 
