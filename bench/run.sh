@@ -14,7 +14,7 @@
 #   ROUNDS (41), RSS_ROUNDS (5), TIMELINE_RUNS (21), IDLE_SECONDS (30) may be set.
 BUILD=$(cd "${1:?usage: bench/run.sh BUILD_DIR [BENCH_BUILD_DIR]}" && pwd)
 TIMELINE_BUILD=${2:+$(cd "$2" && pwd)}
-source "$(dirname "$0")/../tests/e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 ROUNDS=${ROUNDS:-41}
 RSS_ROUNDS=${RSS_ROUNDS:-5}
 TIMELINE_RUNS=${TIMELINE_RUNS:-21}
@@ -32,13 +32,10 @@ trap 'kill "$BUS_PID" 2>/dev/null; cleanup' EXIT
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$T/bus.address")
 export DBUS_SESSION_BUS_ADDRESS
 
-median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-stop() { kill "$1" 2>/dev/null; while kill -0 "$1" 2>/dev/null; do sleep 0.05; done; }
 # CPU time of the process in nanoseconds, threads that have ended included (clock
 # ticks: over 30 s one tick is 0.033 % of a core).
 cpu_ns() { awk -v hz="$(getconf CLK_TCK)" '{printf "%.0f", ($14 + $15) * 1e9 / hz}' "/proc/$1/stat"; }
-kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/smaps_rollup"; }
 
 # Starts a program with a fresh HOME; prints "ms pid window exec-clock" at its first
 # map. Its standard error goes to $2.
@@ -48,7 +45,8 @@ launch() {
   HOME=$home "$XWIN" map-time --stderr "${2:-/dev/null}" "$1"
 }
 
-# One start of program $2, its figures appended to $T/$1.*; "warm-up" keeps none.
+# One start of program $2: prints its exec-to-map time and appends its other figures
+# to $T/$1.*; "warm-up" keeps none.
 startup_run() { # name program round
   local name=$1 out ms pid win
   out=$(launch "$2") || { echo "bench: $name did not map a window" >&2; return 1; }
@@ -57,7 +55,7 @@ startup_run() { # name program round
     stop "$pid"
     return 0
   fi
-  echo "$ms" >>"$T/$name.map"
+  echo "$ms"
   if (($3 < RSS_ROUNDS)); then
     sleep 2
     kib "$pid" Rss >>"$T/$name.rss"
@@ -71,21 +69,26 @@ startup_run() { # name program round
 declare -A fig
 startup_run monitor "$MONITOR" warm-up
 startup_run floor "$FLOOR" warm-up
+# "monitor-ms floor-ms" a line; a round in which either start failed is left out whole,
+# so that the round-by-round ratios pair the two starts of one round.
+: >"$T/rounds"
 for ((i = 0; i < ROUNDS; i++)); do
-  startup_run monitor "$MONITOR" "$i"
-  startup_run floor "$FLOOR" "$i"
+  m=$(startup_run monitor "$MONITOR" "$i") && f=$(startup_run floor "$FLOOR" "$i") &&
+    echo "$m $f" >>"$T/rounds"
 done
+fig[monitor.map]=$(awk '{print $1}' "$T/rounds" | median)
+fig[floor.map]=$(awk '{print $2}' "$T/rounds" | median)
 for name in monitor floor; do
-  for f in map rss pss close; do fig[$name.$f]=$(median <"$T/$name.$f"); done
+  for f in rss pss close; do fig[$name.$f]=$(median <"$T/$name.$f"); done
 done
 # The ratio of the medians, and the median of the round-by-round ratios beside it.
-round_ratio=$(paste "$T/monitor.map" "$T/floor.map" | awk '{print $1 / $2}' | median)
+round_ratio=$(awk '{print $1 / $2}' "$T/rounds" | median)
 
 # The timeline: for each run, "segment wall-ms cpu-ms" lines, a segment being the time
 # from the mark before it (the exec, main, a step's end, the MapNotify) to its own mark,
 # and the GUI thread's CPU time in it (the MapNotify, seen from outside, has none: its
 # share goes to the mark after it).
-timeline_run() { # name program run
+timeline_run() { # name program
   local out ms pid win exec_clock
   : >"$T/tl.err"
   out=$(launch "$2" "$T/tl.err") || return 1
@@ -123,13 +126,13 @@ timeline_table() { # name
     "$(awk '$1 == "cpu.gui" {print $2}' "$T/$1.tl" | median)"
 }
 if [ -n "$TIMELINE_BUILD" ]; then
-  timeline_run monitor "$TIMELINE_BUILD/zepral6n" warm-up
-  timeline_run floor "$TIMELINE_BUILD/bench/bench-floor" warm-up
+  timeline_run monitor "$TIMELINE_BUILD/zepral6n" # warm-ups, their lines dropped
+  timeline_run floor "$TIMELINE_BUILD/bench/bench-floor"
   : >"$T/monitor.tl"
   : >"$T/floor.tl"
   for ((i = 0; i < TIMELINE_RUNS; i++)); do
-    timeline_run monitor "$TIMELINE_BUILD/zepral6n" "$i"
-    timeline_run floor "$TIMELINE_BUILD/bench/bench-floor" "$i"
+    timeline_run monitor "$TIMELINE_BUILD/zepral6n"
+    timeline_run floor "$TIMELINE_BUILD/bench/bench-floor"
   done
 fi
 
@@ -158,7 +161,7 @@ fig[cpu.floor]=$(idle_cpu "$FLOOR")
 latency=$("$BUILD/bench/latency-bench" 200)
 
 row() { printf '%-46s %12s %12s %7s  %s\n' "$@"; }
-row "figure (median; start-up: $ROUNDS rounds)" monitor floor ratio target
+row "figure (median; start-up: $(wc -l <"$T/rounds") rounds)" monitor floor ratio target
 row "exec to first MapNotify (ms)" "${fig[monitor.map]}" "${fig[floor.map]}" "$(ratio "${fig[monitor.map]}" "${fig[floor.map]}")" "<= 1.15"
 row "  median of the rounds' ratios" "" "" "$(printf '%.2f' "$round_ratio")" ""
 row "RSS 2 s after the window is shown (KiB)" "${fig[monitor.rss]}" "${fig[floor.rss]}" "$(ratio "${fig[monitor.rss]}" "${fig[floor.rss]}")" "<= 1.15"

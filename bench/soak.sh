@@ -16,19 +16,17 @@ BUILD=$(cd "${1:?usage: bench/soak.sh BUILD_DIR}" && pwd)
 # The display samples, what OCR read in them and what the simulator sent are kept here.
 OUT=${OUT:-$BUILD/soak-output}
 rm -rf "$OUT"
-source "$(dirname "$0")/../tests/e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 MINUTES=${SOAK_MINUTES:-10}
 CYCLES=${SOAK_CYCLES:-1000}
 RESCANS=${SOAK_RESCANS:-1000}
 STARTS=${SOAK_STARTS:-200}
 SCAN_BENCH=$BUILD/bench/scan-bench
 
-kib() { awk -v k="$2" '$1 == k":" {print $2}' "/proc/$1/smaps_rollup"; }
 fds() { find "/proc/$1/fd" -mindepth 1 | wc -l; }
 threads() { awk '$1 == "Threads:" {print $2}' "/proc/$1/status"; }
 now_ms() { date +%s%3N; }
 max() { if (($1 > $2)); then echo "$1"; else echo "$2"; fi; }
-median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 connected() { [ "$(title)" = "$TITLE (connected)" ]; }
 disconnected() { [ "$(title)" = "$TITLE (not connected)" ]; }
 # btnScan is the control left of btnConnect.
@@ -97,24 +95,13 @@ fig[cycfd1]=$(fds "$pid")
 # another vendor's adapter on ttyUSB2-3, and ttyS1-3 without hardware. ttyS0 is a FIFO
 # that stays: the probe opens it, which tells the script that this rescan has read
 # /dev, and when it has, the rescan before it has ended.
-usb_port() { # name vendor product subsystem
-  local name=$1 dev=$T/tty/.usb/$1/1-1 dir
-  dir=$dev/1-1:1.0
-  [ "$4" = usb-serial ] && dir=$dir/$name
-  mkdir -p "$dir" "$T/tty/.bus/$4" "$T/tty/$name"
-  echo "$2" >"$dev/idVendor"
-  echo "$3" >"$dev/idProduct"
-  ln -sfn "$(realpath --relative-to="$dir" "$T/tty/.bus/$4")" "$dir/subsystem"
-  # The device link last: a listing sees the port whole or not at all.
-  ln -sfn "$(realpath --relative-to="$T/tty/$name" "$dir")" "$T/tty/$name/device"
-}
 pool=(ttyACM1 ttyACM2 ttyACM3 ttyACM4 ttyUSB0 ttyUSB1 ttyUSB2 ttyUSB3 ttyS1 ttyS2 ttyS3)
 declare -A present gone
 add_port() {
   case $1 in
-    ttyACM*) usb_port "$1" 0483 a26a usb ;;
-    ttyUSB[01]) usb_port "$1" 0483 A26A usb-serial ;;
-    ttyUSB*) usb_port "$1" 1a86 7523 usb-serial ;;
+    ttyACM*) sysfs_usb_port "$1" 0483 a26a ;;
+    ttyUSB[01]) sysfs_usb_port "$1" 0483 A26A usb-serial ;;
+    ttyUSB*) sysfs_usb_port "$1" 1a86 7523 usb-serial ;;
   esac
   : >"$T/dev/$1"
   present[$1]=1

@@ -7,10 +7,11 @@
 PYTHON=/usr/bin/python3
 PROBE=$(dirname "$0")/atspi_probe.py
 if [ -z "${ZEPRAL_A11Y_SESSION:-}" ]; then
+  source "$(dirname "$0")/../support/fake_system.sh"
   for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
   done
-  "$PYTHON" -c 'import pyatspi' 2>/dev/null || { echo "SKIP: no pyatspi for $PYTHON"; exit 77; }
+  "$PYTHON" -c 'import pyatspi' 2>/dev/null || skip "no pyatspi for $PYTHON"
   # A session bus of our own, which starts the accessibility bus when it is first asked;
   # both keep their sockets and settings in a runtime directory of this run alone.
   runtime=$(mktemp -d /tmp/zepral-a11y-bus.XXXXXX)
@@ -60,16 +61,16 @@ MARK=0
 
 empty_rows='\n\n\n\n\n\n\n\n\n\n\n' # eleven line feeds, as the probe writes them
 rows_re='(\\n){11}'
+# window_tree TITLE PORT_VALUE CONNECT_NAME: the window's rows with the display empty.
+window_tree() {
+  printf '%s\n' "frame | $1 | " "  push button | Status | " "  push button | Actions | " \
+    "  combo box | Serial port | $2" "  push button | Rescan ports | " "  push button | $3 | " \
+    "  text | Reading | $empty_rows"
+}
 # The monitor's private mount namespace replaces only /dev and /sys/class/tty: both
 # buses listen under /tmp, which it sees.
 start_monitor QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-compare_tree "at a first start" "frame | $TITLE | 
-  push button | Status | 
-  push button | Actions | 
-  combo box | Serial port | (Select one)
-  push button | Rescan ports | 
-  push button | Connect | 
-  text | Reading | $empty_rows"
+compare_tree "at a first start" "$(window_tree "$TITLE" "(Select one)" Connect)"
 
 # Choose the port and connect, from the keyboard.
 focus_window
@@ -85,13 +86,7 @@ wait_until 10 focused_is "'push button | Disconnect'" ||
 [ "$(title)" = "$TITLE (connected)" ] || fail "title is \"$(title)\""
 wait_until 5 heard "'^object:property-change:accessible-name \| push button \| Disconnect \|'" ||
   fail "no name change was announced for the connect button"
-compare_tree "when connected" "frame | $TITLE (connected) | 
-  push button | Status | 
-  push button | Actions | 
-  combo box | Serial port | /dev/ttyACM0
-  push button | Rescan ports | 
-  push button | Disconnect | 
-  text | Reading | $empty_rows"
+compare_tree "when connected" "$(window_tree "$TITLE (connected)" /dev/ttyACM0 Disconnect)"
 
 # A reading, read back through the display's text, and the event that tells of it.
 mark_events
@@ -107,13 +102,7 @@ close_monitor || fail "exit status $?"
 # window, the focus on OK.
 remember '{"Port":"/dev/ttyACM7"}'
 start_monitor QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-compare_tree "with the failure dialog" "frame | $TITLE | 
-  push button | Status | 
-  push button | Actions | 
-  combo box | Serial port | (Select one)
-  push button | Rescan ports | 
-  push button | Connect | 
-  text | Reading | $empty_rows
+compare_tree "with the failure dialog" "$(window_tree "$TITLE" "(Select one)" Connect)
   alert | Information | 
     panel |  | 
       label | Information | 

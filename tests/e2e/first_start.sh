@@ -4,9 +4,7 @@
 # status 0 when the window is closed.
 source "$(dirname "$0")/lib.sh"
 start_x
-mkdir -p "$T/dev" "$T/tty" # no serial port at all
-fake_system
-rm -rf "$T/tty/ttyACM0"
+fake_trees # no serial port at all
 
 start_monitor
 [ "$(title)" = "$TITLE" ] || fail "title is \"$(title)\""

@@ -21,7 +21,6 @@ keys Down
 wait_until 5 menu_shown || fail "Down on the menu button did not open the menu"
 keys Return
 wait_until 3 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
-shows() { ocr_text "$(shot "$1")" | grep -Eq -- "$2"; }
 wait_until 5 shows reading "'23[.,]5 C'" || fail "no reading on screen: $(ocr_text "$OUT/reading.png")"
 # By the time the reading is shown, a request sent on Escape would have arrived too.
 [ "$(sim_rx)" = "7e 47" ] || fail "the sensor received \"$(sim_rx)\" in all"

@@ -45,7 +45,6 @@ dump_logs() {
   done
 }
 
-port_released() { sim_line | grep -q 'exclusive=0'; }
 
 start_x() {
   # -noreset: the server would otherwise reset when its last client leaves, and refuse
@@ -63,16 +62,10 @@ fake_system() {
   sysfs_usb_port ttyACM0 0483 a26a
 }
 
-# The simulated sensor, linked into the fake /dev as ttyACM0; commands go to $SIMFD.
-start_sim() {
-  mkfifo "$T/sim.in"
-  "$SIM" --link "$T/dev/ttyACM0" "$@" <"$T/sim.in" >"$T/sim.out" 2>&1 &
-  SIM_PID=$!
-  exec {SIMFD}>"$T/sim.in"
-  wait_until 5 test -L "$T/dev/ttyACM0" || fail "the simulator did not start"
-}
+# The simulated sensor (start_sim) is linked into the fake /dev as ttyACM0.
+SIM_LINK=$T/dev/ttyACM0
+# Commands to it are not waited for: what they do shows in the window.
 sim() { echo "$*" >&"$SIMFD"; }
-sim_line() { grep '^line ' "$T/sim.out" | tail -n 1; }
 sim_rx() { grep '^rx ' "$T/sim.out" | sed 's/^rx //' | tr '\n' ' ' | sed 's/ $//'; }
 
 remember() { mkdir -p "$(dirname "$SETTINGS")" && printf '%s\n' "$1" >"$SETTINGS"; }
@@ -141,6 +134,8 @@ ocr_text() {
   convert "$1" -scale 300% $(ocr_polarity "$1") "$T/ocr-text.png"
   tesseract "$T/ocr-text.png" - --psm 6 2>/dev/null
 }
+# shows NAME REGEX: a screenshot of the window, kept as NAME, reads as text that matches.
+shows() { ocr_text "$(shot "$1")" | grep -Eq -- "$2"; }
 # Clicks the first word on screen that matches the pattern, looking again for a few
 # seconds while it is not there yet (a menu that is still opening).
 click_word() {

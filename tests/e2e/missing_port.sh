@@ -4,8 +4,7 @@
 # and no reconnect.
 source "$(dirname "$0")/lib.sh"
 start_x
-fake_system
-rm -rf "$T/tty/ttyACM0"
+fake_trees # no serial port at all
 remember '{"Port":"/dev/ttyACM7"}'
 
 start_monitor

@@ -20,7 +20,6 @@ open_menu
 shot_root menu-open >/dev/null
 click_word '^Temperature$'
 wait_until 3 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
-shows() { ocr_text "$(shot "$1")" | grep -Eq -- "$2"; }
 wait_until 5 shows reading "'[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: +23[.,]5 C'" ||
   fail "no reading of 23.5 on screen: $(ocr_text "$OUT/reading.png")"
 

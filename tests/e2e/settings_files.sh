@@ -5,8 +5,7 @@
 # the moment the window closes, and the program's own write right before its exit.
 source "$(dirname "$0")/lib.sh"
 start_x
-fake_system
-rm -rf "$T/tty/ttyACM0"
+fake_trees # no serial port at all
 dir=$(dirname "$SETTINGS")
 mkdir -p "$dir"
 

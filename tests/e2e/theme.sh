@@ -4,8 +4,7 @@
 # the GTK platform theme, where it is installed) changes none of that.
 source "$(dirname "$0")/lib.sh"
 start_x
-fake_system
-rm -rf "$T/tty/ttyACM0"
+fake_trees # no serial port at all
 
 gtk=/usr/lib/x86_64-linux-gnu/qt6/plugins/platformthemes/libqgtk3.so
 desktop_dark=() desktop_light=()

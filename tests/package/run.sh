@@ -16,27 +16,31 @@ desktop=$ROOT/usr/share/applications/$id.desktop
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 program=$(entry Exec)
 [ -x "$ROOT/usr/bin/$program" ] || fail "Exec=$program is not in usr/bin"
-for size in 16 22 24 32 48 64 128 256 512; do
-  png=$ROOT/usr/share/icons/hicolor/${size}x$size/apps/$(entry Icon).png
-  [ "$(identify -format '%wx%h' "$png" 2>/dev/null)" = "${size}x$size" ] || fail "no ${size}x$size icon named $(entry Icon)"
+# Each size the package's file list holds.
+: "${EXPECTED:?}"
+for size in $(sed -n 's|.*/hicolor/\([0-9]*x[0-9]*\)/apps/.*|\1|p' "$EXPECTED"); do
+  png=$ROOT/usr/share/icons/hicolor/$size/apps/$(entry Icon).png
+  [ "$(identify -format '%wx%h' "$png" 2>/dev/null)" = "$size" ] || fail "no $size icon named $(entry Icon)"
 done
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$ROOT/usr/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo does not launch $id.desktop"
 
+# The packaged program named (the monitor without a name), with the build and source
+# trees hidden; run in a private mount namespace.
 cat >"$T/packaged" <<WRAP
 #!/bin/sh
 set -e
 mount -t tmpfs none "$BUILD"
 mount -t tmpfs none "$SRC"
-exec "$ROOT/usr/bin/$program"
+name=\${1:-$program}
+[ \$# -eq 0 ] || shift
+exec "$ROOT/usr/bin/\$name" "\$@"
 WRAP
 chmod +x "$T/packaged"
 MONITOR=$T/packaged
 
 start_x
-mkdir -p "$T/dev" "$T/tty"
-fake_system
-rm -rf "$T/tty/ttyACM0" # no serial port at all
+fake_trees # no serial port at all
 start_monitor
 [ "$(title)" = "$TITLE" ] || fail "title is \"$(title)\""
 class=$(xprop -id "$WID" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
@@ -46,8 +50,8 @@ close_monitor || fail "exit status $? after the close request"
 note "WM_CLASS class $class"
 
 # The command-line reader runs from the package as well.
-version=$(unshare -m --propagation private -- sh -c 'mount -t tmpfs none "$1" && mount -t tmpfs none "$2" && exec "$3" --version' \
-  _ "$BUILD" "$SRC" "$ROOT/usr/bin/zepral6n-read") || fail "the packaged zepral6n-read --version failed"
+version=$(unshare -m --propagation private -- "$T/packaged" zepral6n-read --version) ||
+  fail "the packaged zepral6n-read --version failed"
 grep -qF "$(dpkg-deb -f "$DEB" Version)" <<<"$version" || fail "zepral6n-read --version says \"$version\""
 note "$version"
 echo PASS

@@ -28,16 +28,6 @@ dump_logs() {
   done
 }
 
-# The simulated sensor; PORT is its terminal side, commands go to $SIMFD. With --link
-# it also appears under that name.
-start_sim() {
-  mkfifo "$T/sim.in"
-  "$SIM" "$@" <"$T/sim.in" >"$T/sim.out" 2>&1 &
-  SIM_PID=$!
-  exec {SIMFD}>"$T/sim.in"
-  wait_until 5 test -s "$T/sim.out" || fail "the simulator did not start"
-  PORT=$(head -n 1 "$T/sim.out")
-}
 # Sends a command and waits until the simulator has carried it out.
 SYNCS=0
 sim() {
@@ -45,10 +35,7 @@ sim() {
   printf '%s\nsync %d\n' "$*" "$SYNCS" >&"$SIMFD"
   wait_until 5 'grep -qx "sync $SYNCS" "$T/sim.out"' || fail "the simulator did not take \"$*\""
 }
-sim_line() { grep '^line ' "$T/sim.out" | tail -n 1; }
 sim_requests() { grep -c '^rx 7e 47' "$T/sim.out"; }
-port_held() { sim_line | grep -q 'exclusive=1'; }
-port_released() { sim_line | grep -q 'exclusive=0'; }
 
 # Runs the program; its standard output and error land in $T/out and $T/err, and
 # STATUS is its exit status.

@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# The manual page: groff finds nothing to warn about, man renders it, and it describes
-# every option that --help lists.
+# The manual page renders (groff's own warnings are checked with the other pages, in
+# package.man), and it describes every option that --help lists.
 source "$(dirname "$0")/lib.sh"
 : "${MANPAGE:?MANPAGE must name the manual page}"
-command -v groff >/dev/null || skip "groff is not installed"
 command -v man >/dev/null || skip "man is not installed"
 
-warnings=$(groff -ww -z -man "$MANPAGE" 2>&1) || fail "groff failed: $warnings"
-[ -z "$warnings" ] || fail "groff warns: $warnings"
 MANWIDTH=80 man -l -P cat "$MANPAGE" >"$T/out" 2>"$T/err" || fail "man failed: $(cat "$T/err")"
 [ ! -s "$T/err" ] || fail "man warns: $(cat "$T/err")"
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS FORMATS "EXIT STATUS" EXAMPLES; do

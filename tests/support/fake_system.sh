@@ -27,14 +27,19 @@ fake_trees() {
   mkdir -p "$T/dev/pts" "$T/dev/shm" "$T/tty/.bus/usb"
   for d in null zero full random urandom tty; do : >"$T/dev/$d"; done
 }
-# sysfs_usb_port NAME VENDOR PRODUCT: /sys/class/tty/NAME as a USB port with those IDs.
+# sysfs_usb_port NAME VENDOR PRODUCT [SUBSYSTEM]: /sys/class/tty/NAME as a port of a
+# USB device with those IDs: on an interface of the device itself (usb, the default),
+# or one level further down on a usb-serial adapter's port.
 sysfs_usb_port() {
-  local name=$1 dev=$T/tty/.usb/$1
-  mkdir -p "$dev/1-1:1.0" "$T/tty/$name"
-  ln -sfn ../../../.bus/usb "$dev/1-1:1.0/subsystem"
-  ln -sfn "../.usb/$name/1-1:1.0" "$T/tty/$name/device"
+  local name=$1 dev=$T/tty/.usb/$1 bus=${4:-usb} dir
+  dir=$dev/1-1:1.0
+  [ "$bus" = usb-serial ] && dir=$dir/$name
+  mkdir -p "$dir" "$T/tty/.bus/$bus" "$T/tty/$name"
   echo "$2" >"$dev/idVendor"
   echo "$3" >"$dev/idProduct"
+  ln -sfn "$(realpath --relative-to="$dir" "$T/tty/.bus/$bus")" "$dir/subsystem"
+  # The device link last: a listing sees the port whole or not at all.
+  ln -sfn "$(realpath --relative-to="$T/tty/$name" "$dir")" "$T/tty/$name/device"
 }
 
 # The script that binds the trees of its first argument over /dev and /sys/class/tty,
@@ -49,3 +54,18 @@ IN_FAKE_SYSTEM='
   mount --bind "$1/tty" /sys/class/tty
   shift
   exec "$@"'
+
+# The simulated sensor ($SIM), also linked in as $SIM_LINK when that is set; PORT is
+# its terminal side (the first line it prints, once linked), commands go to $SIMFD,
+# its log is $T/sim.out. The caller's cleanup ends SIM_PID.
+start_sim() {
+  mkfifo "$T/sim.in"
+  "$SIM" ${SIM_LINK:+--link "$SIM_LINK"} "$@" <"$T/sim.in" >"$T/sim.out" 2>&1 &
+  SIM_PID=$!
+  exec {SIMFD}>"$T/sim.in"
+  wait_until 5 test -s "$T/sim.out" || fail "the simulator did not start"
+  PORT=$(head -n 1 "$T/sim.out")
+}
+sim_line() { grep '^line ' "$T/sim.out" | tail -n 1; }
+port_held() { sim_line | grep -q 'exclusive=1'; }
+port_released() { sim_line | grep -q 'exclusive=0'; }
