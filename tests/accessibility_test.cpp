@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QToolTip>
 
+#include <vector>
+
 namespace zepral {
 namespace {
 
@@ -225,7 +227,7 @@ TEST_F(accessFixture, FailureDialogIsAnAlertThatTakesAndGivesBackTheFocus) {
     // Space on OK closes it as well.
     key(Qt::Key_Space);
     ASSERT_TRUE(dialog->isVisible());
-    key(Qt::Key_Space, Qt::NoModifier);
+    key(Qt::Key_Space);
     EXPECT_TRUE(eventuallyGui([&] { return !dialog->isVisible(); }));
     EXPECT_EQ(focus(), w.btnConnect);
 }
@@ -265,6 +267,11 @@ void PrintTo(const pressKey& k, std::ostream* os) {
     *os << k.name;
 }
 
+// The keys that press a button.
+const std::vector<pressKey> activateKeys{{"Space", Qt::Key_Space, Qt::NoModifier},
+                                         {"Return", Qt::Key_Return, Qt::NoModifier},
+                                         {"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier}};
+
 class iconKeys : public accessFixture, public ::testing::WithParamInterface<pressKey> {};
 
 TEST_P(iconKeys, PressTheButtonOnceAndKeepTheFocus) {
@@ -290,11 +297,7 @@ TEST_P(iconKeys, PressTheButtonOnceAndKeepTheFocus) {
     EXPECT_EQ(focus(), w.btnConnect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, iconKeys,
-                         ::testing::Values(pressKey{"Space", Qt::Key_Space, Qt::NoModifier},
-                                           pressKey{"Return", Qt::Key_Return, Qt::NoModifier},
-                                           pressKey{"KeypadEnter", Qt::Key_Enter,
-                                                    Qt::KeypadModifier}),
+INSTANTIATE_TEST_SUITE_P(Keys, iconKeys, ::testing::ValuesIn(activateKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class menuKeys : public accessFixture, public ::testing::WithParamInterface<pressKey> {};
@@ -305,9 +308,13 @@ TEST_P(menuKeys, OpenTheMenuBelowTheButtonWithTheFirstItemCurrent) {
     w.menuBtn->setFocus();
     QSignalSpy ran(w.actionMenu, &QMenu::triggered);
     const auto [name, k, modifiers] = GetParam();
+    const QImage resting = w.menuBtn->grab().toImage();
     QTest::keyPress(w.myWindow->windowHandle(), k, modifiers);
     ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
+    // Between the key's press and its release the button neither looks nor reads pressed.
     EXPECT_FALSE(w.menuBtn->isDown());
+    EXPECT_FALSE(accessibleOf(w.menuBtn)->state().pressed);
+    EXPECT_EQ(w.menuBtn->grab().toImage(), resting);
     QTest::keyRelease(w.myWindow->windowHandle(), k, modifiers);
     EXPECT_FALSE(w.menuBtn->isDown());
     EXPECT_EQ(w.actionMenu->pos(), w.menuBtn->mapToGlobal(QPoint(0, w.menuBtn->height())));
@@ -333,13 +340,13 @@ TEST_P(menuKeys, OpenTheMenuBelowTheButtonWithTheFirstItemCurrent) {
     EXPECT_EQ(ran.at(0).at(0).value<QAction*>()->text(), "Temperature");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, menuKeys,
-                         ::testing::Values(pressKey{"Space", Qt::Key_Space, Qt::NoModifier},
-                                           pressKey{"Return", Qt::Key_Return, Qt::NoModifier},
-                                           pressKey{"KeypadEnter", Qt::Key_Enter,
-                                                    Qt::KeypadModifier},
-                                           pressKey{"Down", Qt::Key_Down, Qt::NoModifier},
-                                           pressKey{"Menu", Qt::Key_Menu, Qt::NoModifier}),
+std::vector<pressKey> menuOpeningKeys() {
+    std::vector<pressKey> keys = activateKeys;
+    keys.push_back({"Down", Qt::Key_Down, Qt::NoModifier});
+    keys.push_back({"Menu", Qt::Key_Menu, Qt::NoModifier});
+    return keys;
+}
+INSTANTIATE_TEST_SUITE_P(Keys, menuKeys, ::testing::ValuesIn(menuOpeningKeys()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MenuButton, KeyboardMenuIsKeptInsideTheWindow) {
@@ -362,23 +369,6 @@ TEST(MenuButton, KeyboardMenuIsKeptInsideTheWindow) {
     EXPECT_EQ(menu.pos(), top.mapToGlobal(corner));
     EXPECT_NE(menu.pos(), button->mapToGlobal(QPoint(0, button->height())));
     menu.hide();
-}
-
-// The tap's press and release are tested with the other widgets; this is the keyboard.
-TEST_F(accessFixture, MenuButtonLooksNoDifferentBetweenSpacePressAndRelease) {
-    build();
-    showActive();
-    w.menuBtn->setFocus();
-    QWindow* window = w.myWindow->windowHandle();
-    const QImage resting = w.menuBtn->grab().toImage();
-    QTest::keyPress(window, Qt::Key_Space);
-    ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
-    EXPECT_FALSE(w.menuBtn->isDown());
-    EXPECT_FALSE(accessibleOf(w.menuBtn)->state().pressed);
-    EXPECT_EQ(w.menuBtn->grab().toImage(), resting);
-    QTest::keyRelease(window, Qt::Key_Space);
-    EXPECT_FALSE(w.menuBtn->isDown());
-    w.actionMenu->hide();
 }
 
 } // namespace
