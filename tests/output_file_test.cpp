@@ -11,16 +11,10 @@
 namespace zepral {
 namespace {
 
+using zepral::testing::modeOf;
+using zepral::testing::namesIn;
 using zepral::testing::readFile;
 using zepral::testing::tempDir;
-
-std::vector<std::string> namesIn(const tempDir& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(OutputFile, ReplaceLeavesTheNewContentAndNothingElse) {
     tempDir dir;
@@ -30,10 +24,8 @@ TEST(OutputFile, ReplaceLeavesTheNewContentAndNothingElse) {
     auto done = replaceFile(path, "new\n");
     ASSERT_TRUE(done) << done.error();
     EXPECT_EQ(readFile(path), "new\n");
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"zepral6n.prom"});
-    struct stat st;
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0644u) << "a collector running as another user reads it";
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"zepral6n.prom"});
+    EXPECT_EQ(modeOf(path), 0644u) << "a collector running as another user reads it";
 }
 
 TEST(OutputFile, ReplaceInAMissingDirectoryFailsWithThePath) {
@@ -48,7 +40,7 @@ TEST(OutputFile, ReplaceOverADirectoryFailsAndCleansUp) {
     dir.mkdir("zepral6n.prom");
     auto done = replaceFile(dir / "zepral6n.prom", "new\n");
     ASSERT_FALSE(done);
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"zepral6n.prom"});
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"zepral6n.prom"});
 }
 
 TEST(OutputFile, AppendWritesTheHeaderOnlyIntoAnEmptyFile) {

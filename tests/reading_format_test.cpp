@@ -1,5 +1,7 @@
 #include "reading_format.h"
 
+#include "support/time_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,27 +12,7 @@ namespace zepral {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Every case runs in one known zone; each test restores the zone it found.
-class zoneFixture {
-  public:
-    explicit zoneFixture(const char* zone) {
-        if (const char* tz = std::getenv("TZ"))
-            saved_ = tz;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~zoneFixture() {
-        if (saved_.empty())
-            ::unsetenv("TZ");
-        else
-            ::setenv("TZ", saved_.c_str(), 1);
-        ::tzset();
-    }
-
-  private:
-    std::string saved_;
-};
+using zepral::testing::zoneFixture;
 
 // 16.12.2026 07:29:05.250 in Berlin.
 const auto when = std::chrono::system_clock::from_time_t(1797402545) + 250ms;

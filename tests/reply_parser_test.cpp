@@ -1,5 +1,7 @@
 #include "reply_parser.h"
 
+#include "support/time_zone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -114,19 +116,18 @@ TEST(Reply, ReadingTextIsAlwaysSevenCharactersOrErr) {
 }
 
 TEST(ShowTemp, TwelveLinesStampedWithLocalTime) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
     // 14 December 2026, 13:05:07 UTC.
     const std::time_t when = 1797253507;
-    EXPECT_EQ(showTemp(" 23.5 C", when), "14.12.2026 13:05:07:  23.5 C" + std::string(11, '\n'));
-    EXPECT_EQ(showTemp("Err", when), "14.12.2026 13:05:07: Err" + std::string(11, '\n'));
-    // Every single-digit field with its leading zero: 4 March 2027, 05:06:07 UTC.
-    EXPECT_EQ(showTemp("Err", 1804136767).substr(0, 19), "04.03.2027 05:06:07");
-    ::setenv("TZ", "Europe/Berlin", 1);
-    ::tzset();
+    {
+        zepral::testing::zoneFixture zone("UTC");
+        EXPECT_EQ(showTemp(" 23.5 C", when),
+                  "14.12.2026 13:05:07:  23.5 C" + std::string(11, '\n'));
+        EXPECT_EQ(showTemp("Err", when), "14.12.2026 13:05:07: Err" + std::string(11, '\n'));
+        // Every single-digit field with its leading zero: 4 March 2027, 05:06:07 UTC.
+        EXPECT_EQ(showTemp("Err", 1804136767).substr(0, 19), "04.03.2027 05:06:07");
+    }
+    zepral::testing::zoneFixture zone("Europe/Berlin");
     EXPECT_EQ(showTemp("Err", when).substr(0, 19), "14.12.2026 14:05:07");
-    ::unsetenv("TZ");
-    ::tzset();
 }
 
 } // namespace

@@ -19,16 +19,11 @@ namespace {
 
 using namespace std::chrono_literals;
 using zepral::testing::eventually;
+using zepral::testing::modeOf;
 using zepral::testing::readFile;
 using zepral::testing::tempDir;
 
 const std::string appId = "org.zepral6n.test";
-
-mode_t modeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 // A temporary HOME and the settings file's place in it.
 class settingsFixture : public ::testing::Test {

@@ -470,7 +470,7 @@ TEST_F(windowFixture, RememberedPortPluggedInLaterConnectsWithoutAChoice) {
     clickInWindow(w.btnConnect);
     EXPECT_TRUE(state.connected.load());
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(title(), "Monitor ZEPRAL-6N (connected)");
+    EXPECT_EQ(title(), on);
     EXPECT_EQ(w.combo->shownText().toStdString(), remembered);
     EXPECT_EQ(app->text("Port"), remembered);
 }

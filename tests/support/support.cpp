@@ -1,16 +1,10 @@
 #include "pty_pair.h"
-
-#include <algorithm>
-#include <filesystem>
+#include "temp_dir.h"
 
 namespace zepral::testing {
 
 std::vector<std::string> openDescriptors() {
-    std::vector<std::string> fds;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
-        fds.push_back(e.path().filename().string());
-    std::sort(fds.begin(), fds.end());
-    return fds;
+    return namesIn("/proc/self/fd");
 }
 
 } // namespace zepral::testing
