@@ -28,6 +28,15 @@ std::shared_ptr<serialPort> openOrFail(const std::string& path) {
     return port ? *port : nullptr;
 }
 
+// What the open turns off: line editing, echo and signals, input translation and flow
+// control, output processing; and in the control flags parity, size, stop bits and
+// hardware flow control before it sets 8 bits.
+constexpr tcflag_t inputOff = IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
+                              ICRNL | IUCLC | IXON | IXANY | IXOFF;
+constexpr tcflag_t localOff =
+    ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE | ISIG | IEXTEN;
+constexpr tcflag_t controlCleared = PARENB | PARODD | CMSPAR | CSIZE | CSTOPB | CRTSCTS;
+
 TEST(SerialPort, OpensTheLineForTheSensor) {
     ptyPair pty;
     // Start from a cooked, slow, parity line so every setting has to change.
@@ -47,13 +56,9 @@ TEST(SerialPort, OpensTheLineForTheSensor) {
     EXPECT_EQ(got.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(got.c_cflag & (PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS), 0u);
     EXPECT_EQ(got.c_cflag & (CREAD | CLOCAL), static_cast<tcflag_t>(CREAD | CLOCAL));
-    EXPECT_EQ(got.c_iflag & (IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR | IGNCR |
-                             ICRNL | IUCLC | IXON | IXANY | IXOFF),
-              0u);
+    EXPECT_EQ(got.c_iflag & inputOff, 0u);
     EXPECT_EQ(got.c_oflag & OPOST, 0u);
-    EXPECT_EQ(got.c_lflag & (ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT | ECHOKE |
-                             ISIG | IEXTEN),
-              0u);
+    EXPECT_EQ(got.c_lflag & localOff, 0u);
     EXPECT_EQ(got.c_cc[VMIN], 1);
     EXPECT_EQ(got.c_cc[VTIME], 0);
 }
@@ -76,16 +81,12 @@ TEST(SerialPort, SetsBothSpeedsAndLeavesEveryOtherSettingAsItWas) {
 
     // What the open changes, and nothing else.
     const auto k = zepral::testing::kernelFlagValues();
-    const std::uint32_t cleared = PARENB | PARODD | CMSPAR | CSIZE | CSTOPB | CRTSCTS;
     kernelTermios expected = before;
     expected.cflag =
-        (before.cflag & ~(k.cbaud | k.cibaud | cleared)) | k.b115200 | CS8 | CREAD | CLOCAL;
-    expected.iflag &=
-        ~static_cast<std::uint32_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
-                                    IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF);
+        (before.cflag & ~(k.cbaud | k.cibaud | controlCleared)) | k.b115200 | CS8 | CREAD | CLOCAL;
+    expected.iflag &= ~inputOff;
     expected.oflag &= ~static_cast<std::uint32_t>(OPOST);
-    expected.lflag &= ~static_cast<std::uint32_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL |
-                                                  ECHOPRT | ECHOKE | ISIG | IEXTEN);
+    expected.lflag &= ~localOff;
     expected.cc[k.vmin] = 1;
     expected.cc[k.vtime] = 0;
     EXPECT_EQ(after.cflag, expected.cflag) << std::oct << after.cflag << " " << expected.cflag;
