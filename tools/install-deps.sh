@@ -15,6 +15,8 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream groff man-db
   dbus dbus-daemon at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev llvm
+  prometheus-node-exporter systemd
+  weston qt6-wayland orca
 )
 
 missing=()
