@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "monitor_app.h"
 #include "resources.h"
+#include "startup_notification.h"
 #include "startup_prefetch.h"
 #include "text_grid.h"
 
@@ -51,6 +52,25 @@ TEST(StartupPrefetch, UnknownFamilyFallsBackToTheSystemsMonospacedFont) {
     const QFont font = fixedFontWith(QStringLiteral("No Such Family Anywhere"));
     EXPECT_EQ(QFontInfo(font).family(),
               QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+}
+
+// The launcher's id goes back to the desktop as one value of the protocol's key-value
+// form, where a space would end it and a quote or backslash would be read as quoting.
+TEST(StartupNotification, RemoveMessageCarriesTheIdAsOneValue) {
+    const struct {
+        const char* name;
+        std::string id;
+        std::string message;
+    } rows[] = {
+        {"plain", "menu-launcher-1234-host-zepral6n-0_TIME5678",
+         "remove: ID=menu-launcher-1234-host-zepral6n-0_TIME5678"},
+        {"space", "a launch_TIME1", R"(remove: ID="a launch_TIME1")"},
+        {"quote and backslash", R"(a"b\c)", R"(remove: ID="a\"b\\c")"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(startupRemoveMessage(row.id), row.message);
+    }
 }
 
 TEST_F(startupWindow, TakesTheIconAtFullSize) {
