@@ -6,6 +6,7 @@
 #include "monitor_app.h"
 #include "monitor_window.h"
 #include "port_scan.h"
+#include "startup_notification.h"
 #include "startup_prefetch.h"
 #include "startup_timeline.h"
 #include "text_grid.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -25,7 +27,9 @@ int main() {
     auto* state = new connectionState;
 
     // 1. The interface scale, before the toolkit's application exists. It edits the
-    // environment, so it comes before any thread.
+    // environment, so it comes before any thread; so does taking out the desktop's
+    // start-up id, which the toolkit would otherwise unset at step 2.
+    const std::string startupId = takeStartupId();
     const toolkitEnvironment environment = prepareToolkit();
     // Then at once, so that they run beside the toolkit's start: the icon's decoding and
     // the lookup of the display's font.
@@ -62,6 +66,7 @@ int main() {
     // 15. Show the window and run until it is closed.
     timelineWatchFirstPaint(*w.myWindow);
     w.myWindow->show();
+    endStartupFeedback(startupId, *w.myWindow);
     timelineStepDone(15);
     qtApp->exec();
     // Handlers already queued when the window closed still run.

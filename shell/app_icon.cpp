@@ -75,10 +75,10 @@ QImage decodedIcon::image() const {
 // libpng rather than the toolkit's image reader: the reader looks up its format
 // plugins through the application's library paths, which the application object
 // resets, unlocked, while it is being created on the GUI thread.
-decodedIcon decodeApplicationIcon() {
+decodedIcon decodeIcon(std::span<const unsigned char> pngBytes) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    memorySource source{resourceIconPng.data(), resourceIconPng.size(), 0};
+    memorySource source{pngBytes.data(), pngBytes.size(), 0};
     png_uint_32 width = 0, height = 0;
     decodedIcon icon;
     if (info != nullptr && readHeader(png, info, &source, &width, &height) && width <= 4096 &&
@@ -94,6 +94,10 @@ decodedIcon decodeApplicationIcon() {
     }
     png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
     return icon;
+}
+
+decodedIcon decodeApplicationIcon() {
+    return decodeIcon(resourceIconPng);
 }
 
 } // namespace zepral

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zepral {
@@ -19,9 +20,12 @@ struct decodedIcon {
     QImage image() const;
 };
 
-// The 512 by 512 icon, or a null icon if the PNG cannot be read. Safe on any thread,
-// also before the toolkit's application exists: decoding takes long enough to matter
-// at start-up, so main has it done beside the toolkit's own start.
+// The image that the PNG file pngBytes holds, or a null icon if it cannot be read. Safe
+// on any thread, also before the toolkit's application exists.
+decodedIcon decodeIcon(std::span<const unsigned char> pngBytes);
+
+// The compiled-in 512 by 512 icon: decoding it takes long enough to matter at start-up,
+// so main has it done beside the toolkit's own start.
 decodedIcon decodeApplicationIcon();
 
 } // namespace zepral

@@ -4,12 +4,15 @@
 // configuration that finding it loads). Each is made on a thread of its own, started as
 // soon as the toolkit's environment is set (the font configuration reads it, and
 // glibc's getenv is not safe beside setenv), so that both run while the toolkit
-// connects to the display. Both have ended before the first widget is made (step 4, which takes the
-// icon): widgets may start the toolkit's accessibility bridge, which without a session
-// bus forks to run dbus-launch, and a child forked while another thread is inside the
-// allocator can hang there (AddressSanitizer's allocator does). The font is used at
-// step 9, where the GUI thread first asks for a font. The threads touch nothing but
-// their own results and the font configuration, which lives as long as the process.
+// connects to the display. Both have ended once step 4 has taken the icon, before any
+// control is made: the first widget that asks whether accessibility is on (here the
+// port list's pop-up list, at step 7) creates the toolkit's accessibility bridge,
+// which connects to the session bus on the toolkit's D-Bus thread while the GUI thread
+// waits; with no session bus address, libdbus forks on that thread to run dbus-launch. A
+// child forked while another thread is inside the allocator can hang there
+// (AddressSanitizer's allocator does). The font is used at step 9, where the GUI thread
+// first asks for a font. The threads touch nothing but their own results and the font
+// configuration, which lives as long as the process.
 #include "app_icon.h"
 #include "monitor_app.h"
 

@@ -1,5 +1,7 @@
 #include "window_icon.h"
 
+#include "resources.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
@@ -37,8 +39,15 @@ bool sendX11Icon(QWidget& window, const decodedIcon& icon) {
 } // namespace
 
 void setApplicationIcon(QWidget& window, const decodedIcon& icon) {
-    if (icon.isNull() || !sendX11Icon(window, icon))
-        window.setWindowIcon(QIcon(QPixmap::fromImage(icon.image())));
+    if (!icon.isNull() && sendX11Icon(window, icon))
+        return;
+    // Without our decoding, the toolkit's reader (its PNG support is built in, and the
+    // application exists by now) decodes the same bytes.
+    const QImage image = icon.isNull()
+                             ? QImage::fromData(resourceIconPng.data(),
+                                                static_cast<int>(resourceIconPng.size()), "PNG")
+                             : icon.image();
+    window.setWindowIcon(QIcon(QPixmap::fromImage(image)));
 }
 
 } // namespace zepral

@@ -10,7 +10,8 @@ class QWidget;
 
 namespace zepral {
 
-// Creates window's native window on X11. The icon's memory can be freed afterwards.
+// Creates window's native window on X11. The icon's memory can be freed afterwards. A
+// null icon (libpng could not read the PNG) has the toolkit decode the compiled-in PNG.
 void setApplicationIcon(QWidget& window, const decodedIcon& icon);
 
 } // namespace zepral

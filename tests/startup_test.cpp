@@ -4,16 +4,22 @@
 #include "main_window.h"
 #include "monitor_app.h"
 #include "resources.h"
+#include "startup_notification.h"
 #include "startup_prefetch.h"
 #include "text_grid.h"
+#include "window_icon.h"
 
 #include "support/window_fixture.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace zepral {
 namespace {
@@ -51,6 +57,57 @@ TEST(StartupPrefetch, UnknownFamilyFallsBackToTheSystemsMonospacedFont) {
     const QFont font = fixedFontWith(QStringLiteral("No Such Family Anywhere"));
     EXPECT_EQ(QFontInfo(font).family(),
               QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).family());
+}
+
+// When libpng cannot read the PNG, the window still gets the compiled-in icon, decoded
+// by the toolkit instead.
+TEST(WindowIcon, FailedDecodeStillGivesTheWindowTheIcon) {
+    const std::vector<unsigned char> png(resourceIconPng.begin(), resourceIconPng.end());
+    std::vector<unsigned char> badChunk = png;
+    badChunk[17] ^= 0x01; // the width, in the header chunk that its checksum guards
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    } rows[] = {
+        {"truncated", {png.begin(), png.begin() + png.size() / 2}},
+        {"damaged header", badChunk},
+        {"not a png", {'G', 'I', 'F', '8', '9', 'a', 0, 0}},
+        {"empty", {}},
+    };
+    const QImage expected = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG")
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(expected.size(), QSize(512, 512));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const decodedIcon failed = decodeIcon(row.bytes);
+        ASSERT_TRUE(failed.isNull());
+        QWidget window;
+        setApplicationIcon(window, failed);
+        const QIcon icon = window.windowIcon();
+        ASSERT_EQ(icon.availableSizes(), QList<QSize>{QSize(512, 512)});
+        EXPECT_TRUE(icon.pixmap(QSize(512, 512), 1.0)
+                        .toImage()
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied) == expected);
+    }
+}
+
+// The launcher's id goes back to the desktop as one value of the protocol's key-value
+// form, where a space would end it and a quote or backslash would be read as quoting.
+TEST(StartupNotification, RemoveMessageCarriesTheIdAsOneValue) {
+    const struct {
+        const char* name;
+        std::string id;
+        std::string message;
+    } rows[] = {
+        {"plain", "menu-launcher-1234-host-zepral6n-0_TIME5678",
+         "remove: ID=menu-launcher-1234-host-zepral6n-0_TIME5678"},
+        {"space", "a launch_TIME1", R"(remove: ID="a launch_TIME1")"},
+        {"quote and backslash", R"(a"b\c)", R"(remove: ID="a\"b\\c")"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(startupRemoveMessage(row.id), row.message);
+    }
 }
 
 TEST_F(startupWindow, TakesTheIconAtFullSize) {

@@ -12,6 +12,10 @@
 //                            the exec; CMD goes on
 //   xwin close-time WINDOW PID  ask the window to close; print the milliseconds until
 //                            process PID has ended
+//   xwin startup-messages    print "listening" once the root window is watched, then
+//                            each start-up notification message sent to it (the
+//                            _NET_STARTUP_INFO_BEGIN / _NET_STARTUP_INFO pieces put
+//                            together), one a line, until the server goes away
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -174,11 +179,45 @@ int closeTime(Display* d, Window w, pid_t pid) {
     return 0;
 }
 
+// Each message comes in pieces of up to 20 bytes, the first of type BEGIN; pieces of one
+// message carry the same window, and a zero byte ends the message.
+int startupMessages(Display* d) {
+    const Atom begin = XInternAtom(d, "_NET_STARTUP_INFO_BEGIN", False);
+    const Atom more = XInternAtom(d, "_NET_STARTUP_INFO", False);
+    // Senders deliver them to the root window with this mask.
+    XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+    XSync(d, False);
+    std::printf("listening\n");
+    std::fflush(stdout);
+    std::map<Window, std::string> partial;
+    for (;;) {
+        XEvent ev;
+        XNextEvent(d, &ev);
+        if (ev.type != ClientMessage || ev.xclient.format != 8)
+            continue;
+        const XClientMessageEvent& m = ev.xclient;
+        if (m.message_type == begin)
+            partial[m.window].clear();
+        else if (m.message_type != more || partial.count(m.window) == 0)
+            continue;
+        std::string& text = partial[m.window];
+        const char* bytes = m.data.b;
+        const void* end = std::memchr(bytes, 0, 20);
+        text.append(bytes, end != nullptr ? static_cast<const char*>(end) - bytes : 20);
+        if (end != nullptr) {
+            std::printf("%s\n", text.c_str());
+            std::fflush(stdout);
+            partial.erase(m.window);
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: xwin close|icon|hints WINDOW | xwin map-time CMD...\n");
+    if (argc < 2 || (argc < 3 && std::strcmp(argv[1], "startup-messages") != 0)) {
+        std::fprintf(stderr, "usage: xwin close|icon|hints WINDOW | xwin map-time CMD... | "
+                             "xwin startup-messages\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -197,6 +236,8 @@ int main(int argc, char** argv) {
         return closeTime(d, parseWindow(argv[2]), static_cast<pid_t>(std::atoi(argv[3])));
     if (verb == "map-time")
         return mapTime(d, argv + 2);
+    if (verb == "startup-messages")
+        return startupMessages(d);
     std::fprintf(stderr, "xwin: unknown command %s\n", argv[1]);
     return 2;
 }
