@@ -11,6 +11,18 @@ usb_port ttyACM0 0483 a26a
 run_read_in_fake_system --format value
 expect 0 '23\.5' ""
 
+note the listing opens no ttyS port
+# On-board UARTs are never the sensor; opening one would pulse its modem lines. A FIFO
+# named ttyS0 tells of an open: the reader of it below gets past its own open only then.
+mkfifo "$T/dev/ttyS0"
+(exec 3<"$T/dev/ttyS0" && : >"$T/ttyS0.opened") &
+opener=$!
+run_read_in_fake_system --format value
+expect 0 '23\.5' ""
+wait_until 1 test -e "$T/ttyS0.opened" && fail "zepral6n-read opened ttyS0"
+kill "$opener" 2>/dev/null
+rm "$T/dev/ttyS0"
+
 note one sensor among other serial ports
 usb_port ttyUSB0 0403 6001
 usb_port ttyACM3 0483 A26a
@@ -20,9 +32,10 @@ expect 0 '23\.5' ""
 note two sensors
 ln -s "$PORT" "$T/dev/ttyACM1"
 usb_port ttyACM1 0483 A26A
+before=$(sim_requests)
 run_read_in_fake_system
 expect 2 "" "zepral6n-read: several sensors found: /dev/ttyACM0 /dev/ttyACM1; choose one with --port"
-[ "$(sim_requests)" = 2 ] || fail "a port was used"
+[ "$(sim_requests)" = "$before" ] || fail "a port was used"
 run_read_in_fake_system --port /dev/ttyACM1 --format value
 expect 0 '23\.5' ""
 
