@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What goes wrong, and how the program says so: bad command lines, a port that is not
-# there, a sensor that does not answer, a port held by another program, a sensor
-# pulled out during a run.
+# there, a sensor that does not answer, a port held by another program, readings that
+# cannot be written, a sensor pulled out during a run.
 source "$(dirname "$0")/lib.sh"
 
 # name | options | the first line on standard error, after the program's name
@@ -70,6 +70,28 @@ wait_until 5 port_released || fail "the holder did not release the port"
 "${as_nobody[@]}" "$READ" --port "$PORT" --format value >"$T/out" 2>"$T/err"
 STATUS=$?
 expect 0 '23\.5' ""
+
+# name | options | standard output: a file, or - for closed | the error, after the
+# program's name
+unwritable=(
+  "full_disk|--port $PORT --format csv|/dev/full|write standard output: No space left on device"
+  "closed|--port $PORT --format csv|-|write standard output: Bad file descriptor"
+  "until_stopped_on_a_full_disk|--port $PORT --count 0 --interval 0.1|/dev/full|write standard output: No space left on device"
+  "help_on_a_full_disk|--help|/dev/full|write standard output: No space left on device"
+)
+for row in "${unwritable[@]}"; do
+  IFS='|' read -r name options to error <<<"$row"
+  note "$name"
+  : >"$T/out"
+  # shellcheck disable=SC2086 # the options are words
+  if [ "$to" = - ]; then
+    timeout 10 "$READ" $options >&- 2>"$T/err"
+  else
+    timeout 10 "$READ" $options >"$to" 2>"$T/err"
+  fi
+  STATUS=$?
+  expect 5 "" "zepral6n-read: $error" || fail "$name"
+done
 
 note sensor unplugged during a run
 : >"$T/out"
