@@ -12,10 +12,10 @@
 using namespace zepral;
 
 int main(int argc, char** argv) {
-    // 0. No descriptor opened from here on may become a closed standard output.
+    // 1. No descriptor opened from here on may become a closed standard output.
     holdStandardDescriptors();
 
-    // 1. The command line; help, version and usage errors end here.
+    // 2. The command line; help, version and usage errors end here.
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = parseReadOptions(args);
     if (!options) {
@@ -31,9 +31,15 @@ int main(int argc, char** argv) {
         return written ? exitOk : exitOutputFailed;
     }
 
-    // 2. SIGINT and SIGTERM end the run after the current reading, not in the middle.
+    // 3. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
+    // reply; never in the middle of a write.
     holdStopSignals();
 
-    // 3. The readings; the exit status says how they went.
-    return runReadings(*options, std::cout, std::cerr, waitForStop);
+    // 4. The readings; the exit status says how they went. The port is closed when
+    // the run returns, and every reading has been flushed.
+    const int status = runReadings(*options, std::cout, std::cerr, {waitForStop, stopDescriptor()});
+
+    // 5. A run ended by SIGINT ends the process by it.
+    passOnInterrupt();
+    return status;
 }

@@ -34,7 +34,7 @@ ln -s "$PORT" "$T/dev/ttyACM1"
 usb_port ttyACM1 0483 A26A
 before=$(sim_requests)
 run_read_in_fake_system
-expect 2 "" "zepral6n-read: several sensors found: /dev/ttyACM0 /dev/ttyACM1; choose one with --port"
+expect 2 "$STAMP: no port" "zepral6n-read: several sensors found: /dev/ttyACM0 /dev/ttyACM1; choose one with --port"
 [ "$(sim_requests)" = "$before" ] || fail "a port was used"
 run_read_in_fake_system --port /dev/ttyACM1 --format value
 expect 0 '23\.5' ""
@@ -42,12 +42,12 @@ expect 0 '23\.5' ""
 note serial ports but no sensor
 rm -rf "$T/tty/ttyACM0" "$T/tty/ttyACM1"
 run_read_in_fake_system
-expect 2 "" "zepral6n-read: no sensor found among the serial ports"
+expect 2 "$STAMP: no port" "zepral6n-read: no sensor found among the serial ports"
 
 note no serial ports at all
 rm -f "$T/dev/ttyACM0" "$T/dev/ttyACM1" "$T/dev/ttyACM3" "$T/dev/ttyUSB0"
 run_read_in_fake_system
-expect 2 "" "zepral6n-read: No serial ports found!"
+expect 2 "$STAMP: no port" "zepral6n-read: No serial ports found!"
 
 note a listing that fails
 usb_port ttyACM0 0483 a26a
@@ -58,5 +58,5 @@ if [ -r "$T/tty/.usb/ttyACM0/idVendor" ] && [ "$(id -u)" -eq 0 ]; then
   mkdir "$T/tty/.usb/ttyACM0/idVendor"
 fi
 run_read_in_fake_system
-expect 2 "" "zepral6n-read: Error while enumerating serial ports: .*idVendor.*"
+expect 2 "$STAMP: no port" "zepral6n-read: Error while enumerating serial ports: .*idVendor.*"
 echo PASS
