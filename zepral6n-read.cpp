@@ -2,6 +2,7 @@
 // systems, over the same port listing, port and reply parser as the monitor.
 #include "read_options.h"
 #include "reading_run.h"
+#include "standard_output.h"
 #include "stop_signals.h"
 
 #include <iostream>
@@ -11,25 +12,34 @@
 using namespace zepral;
 
 int main(int argc, char** argv) {
-    // 1. The command line; help, version and usage errors end here.
+    // 1. No descriptor opened from here on may become a closed standard output.
+    holdStandardDescriptors();
+
+    // 2. The command line; help, version and usage errors end here.
     std::vector<std::string> args(argv + 1, argv + argc);
     auto options = parseReadOptions(args);
     if (!options) {
         std::cerr << readProgram << ": " << options.error() << "\n" << readUsage() << std::endl;
         return exitUsage;
     }
-    if (options->help) {
-        std::cout << readHelp();
-        return exitOk;
-    }
-    if (options->version) {
-        std::cout << readProgram << " " << ZEPRAL_VERSION << std::endl;
-        return exitOk;
+    if (options->help || options->version) {
+        auto written = writeOut(std::cout, options->help ? readHelp()
+                                                         : std::string(readProgram) + " " +
+                                                               ZEPRAL_VERSION + "\n");
+        if (!written)
+            std::cerr << readProgram << ": " << written.error() << std::endl;
+        return written ? exitOk : exitOutputFailed;
     }
 
-    // 2. SIGINT and SIGTERM end the run after the current reading, not in the middle.
+    // 3. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
+    // reply; never in the middle of a write.
     holdStopSignals();
 
-    // 3. The readings; the exit status says how they went.
-    return runReadings(*options, std::cout, std::cerr, waitForStop);
+    // 4. The readings; the exit status says how they went. The port is closed when
+    // the run returns, and every reading has been flushed.
+    const int status = runReadings(*options, std::cout, std::cerr, {waitForStop, stopDescriptor()});
+
+    // 5. A run ended by SIGINT ends the process by it.
+    passOnInterrupt();
+    return status;
 }

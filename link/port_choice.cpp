@@ -3,7 +3,8 @@
 namespace zepral {
 
 outcome<std::string> onlySensorPort(const scanRoots& roots) {
-    auto ports = listPorts(roots);
+    // A USB sensor is never a ttyS port: those are listed unopened.
+    auto ports = listPorts(roots, ttySProbe::off);
     if (!ports)
         return failure{"Error while enumerating serial ports: " + ports.error()};
     if (ports->empty())

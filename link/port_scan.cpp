@@ -154,7 +154,7 @@ outcome<portDetails> describe(const std::string& devicePath, const std::string& 
 
 } // namespace
 
-outcome<std::vector<std::string>> listCandidates(const std::string& devRoot) {
+outcome<std::vector<std::string>> listCandidates(const std::string& devRoot, ttySProbe probe) {
     DIR* dir = ::opendir(devRoot.c_str());
     if (dir == nullptr)
         return fileFailure("open", devRoot);
@@ -189,15 +189,15 @@ outcome<std::vector<std::string>> listCandidates(const std::string& devRoot) {
         if (e.isDirectory || !isSerialName(e.name))
             continue;
         std::string path = devRoot + "/" + e.name;
-        if (e.name.rfind("ttyS", 0) == 0 && !ttySProbeKeeps(path))
+        if (probe == ttySProbe::on && e.name.rfind("ttyS", 0) == 0 && !ttySProbeKeeps(path))
             continue;
         candidates.push_back(std::move(path));
     }
     return candidates;
 }
 
-outcome<std::vector<portDetails>> listPorts(const scanRoots& roots) {
-    auto candidates = listCandidates(roots.dev);
+outcome<std::vector<portDetails>> listPorts(const scanRoots& roots, ttySProbe probe) {
+    auto candidates = listCandidates(roots.dev, probe);
     if (!candidates)
         return failure{candidates.error()};
     std::vector<portDetails> ports;

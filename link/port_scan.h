@@ -24,11 +24,18 @@ struct scanRoots {
     std::string sys = "/sys";
 };
 
+// Whether ttyS entries are opened to see if a UART is behind them. The monitor's list
+// offers only live ports; a program that looks for the USB sensor alone has no use for
+// the probe, and from cron every minute it would pulse the on-board UARTs' modem lines.
+enum class ttySProbe { on, off };
+
 // The device paths of the serial port entries in roots.dev, in byte order of their names.
-outcome<std::vector<std::string>> listCandidates(const std::string& devRoot);
+outcome<std::vector<std::string>> listCandidates(const std::string& devRoot,
+                                                 ttySProbe probe = ttySProbe::on);
 
 // Every candidate with its description; any failure fails the whole listing.
-outcome<std::vector<portDetails>> listPorts(const scanRoots& roots);
+outcome<std::vector<portDetails>> listPorts(const scanRoots& roots,
+                                            ttySProbe probe = ttySProbe::on);
 
 // The ports that belong to the sensor, in listing order.
 std::vector<std::string> sensorPorts(const std::vector<portDetails>& ports);

@@ -3,33 +3,107 @@
 #include "exchange.h"
 #include "reply_parser.h"
 
+#include <poll.h>
+
 #include <array>
 #include <cerrno>
+#include <ctime>
 
 namespace zepral {
+namespace {
 
-outcome<std::optional<std::string>> takeReading(serialPort& port,
-                                                std::chrono::microseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    if (auto flushed = port.discardInput(); !flushed.ok())
-        return failure{flushed.text(), flushed.error};
-    if (auto sent = port.write(requestFrame); !sent.ok())
-        return failure{sent.text(), sent.error};
+using steadyClock = std::chrono::steady_clock;
 
+timespec timeLeft(steadyClock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - steadyClock::now());
+    if (left.count() < 0)
+        left = std::chrono::nanoseconds(0);
+    return {static_cast<std::time_t>(left.count() / 1'000'000'000),
+            static_cast<long>(left.count() % 1'000'000'000)};
+}
+
+// One port's request under way.
+struct pending {
+    std::size_t index; // into ports and the outcomes
     replyParser parser;
-    std::array<std::uint8_t, 16> rx;
-    for (;;) {
-        ioResult got = port.read(rx, deadline);
-        if (got.error == ETIMEDOUT)
-            return std::optional<std::string>();
-        if (!got.ok())
-            return failure{got.text(), got.error};
-        if (got.count == 0)
-            return failure{"the port was hung up", EIO}; // end of file: the device is gone
-        for (std::size_t i = 0; i < got.count; ++i)
-            if (parser.feed(rx[i]))
-                return std::optional<std::string>(parser.lastReply());
+};
+
+} // namespace
+
+std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* const> ports,
+                                                      std::chrono::microseconds timeout, int stop) {
+    const auto deadline = steadyClock::now() + timeout;
+    std::vector<replyOutcome> outcomes(ports.size(), std::optional<std::string>());
+    std::vector<pending> waiting;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (auto flushed = ports[i]->discardInput(); !flushed.ok())
+            outcomes[i] = failure{flushed.text(), flushed.error};
+        else if (auto sent = ports[i]->write(requestFrame); !sent.ok())
+            outcomes[i] = failure{sent.text(), sent.error};
+        else
+            waiting.push_back({i, {}});
     }
+
+    std::vector<pollfd> fds;
+    std::array<std::uint8_t, 16> rx;
+    while (!waiting.empty()) {
+        fds.clear();
+        for (const auto& w : waiting)
+            fds.push_back({ports[w.index]->pollHandle(), POLLIN, 0});
+        fds.push_back({stop, POLLIN, 0}); // poll passes over a descriptor of -1
+        const timespec left = timeLeft(deadline);
+        int rc = ::ppoll(fds.data(), fds.size(), &left, nullptr);
+        if (rc < 0 && errno == EINTR)
+            continue; // restartable; the time left is worked out afresh
+        if (rc < 0) {
+            const int err = errno;
+            for (const auto& w : waiting)
+                outcomes[w.index] = failure{systemText(err), err};
+            break;
+        }
+        if (fds.back().revents != 0)
+            return std::nullopt;
+        if (rc == 0) {
+            if (steadyClock::now() >= deadline)
+                break; // the ports still waiting stay without a reply
+            continue;
+        }
+        std::vector<pending> still;
+        for (std::size_t k = 0; k < waiting.size(); ++k) {
+            pending& w = waiting[k];
+            bool done = false;
+            if (fds[k].revents != 0) {
+                // A deadline already passed: what is there, without waiting.
+                ioResult got = ports[w.index]->read(rx, steadyClock::time_point());
+                if (got.error == ETIMEDOUT) {
+                    // Nothing after all; keep waiting.
+                } else if (!got.ok()) {
+                    outcomes[w.index] = failure{got.text(), got.error};
+                    done = true;
+                } else if (got.count == 0) {
+                    // End of file: the device is gone.
+                    outcomes[w.index] = failure{"the port was hung up", EIO};
+                    done = true;
+                } else {
+                    for (std::size_t i = 0; i < got.count && !done; ++i) {
+                        if (w.parser.feed(rx[i])) {
+                            outcomes[w.index] = std::optional<std::string>(w.parser.lastReply());
+                            done = true;
+                        }
+                    }
+                }
+            }
+            if (!done)
+                still.push_back(std::move(w));
+        }
+        waiting = std::move(still);
+    }
+    return outcomes;
+}
+
+replyOutcome takeReading(serialPort& port, std::chrono::microseconds timeout) {
+    serialPort* const ports[] = {&port};
+    return std::move(takeReadings(ports, timeout)->front());
 }
 
 } // namespace zepral

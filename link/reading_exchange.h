@@ -1,19 +1,32 @@
 #pragma once
-// One request and the reply to it, waited for with a time-out: the monitor's exchange
-// for a program that must not hang on a silent sensor.
+// One request and the reply to it, waited for with a time-out, on one port or on
+// several at once: the monitor's exchange for a program that must not hang on a silent
+// sensor.
 #include "serial_port.h"
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace zepral {
 
-// Sends the request frame and waits up to timeout for a complete reply: its four
-// characters as they came, none when it did not come in time. Bytes that came before
-// the request are dropped first, so the answer is to this request. A failure is the
-// port's (a write or read error, such as a pulled device).
-outcome<std::optional<std::string>> takeReading(serialPort& port,
-                                                std::chrono::microseconds timeout);
+// What came of a request on one port: the reply's four characters as they came, none
+// when it did not come in time, or the port's failure (a write or read error, such as
+// a pulled device).
+using replyOutcome = outcome<std::optional<std::string>>;
+
+// Sends the request frame on every port, then waits up to timeout for the replies, each
+// on its own port, in one poll over all of them: a silent sensor holds up no other, and
+// N replies take about as long as one. Bytes that came before the request are dropped
+// first, so each answer is to this request. The outcomes are in the order of ports.
+// When stop (a descriptor, -1 for none) becomes readable the wait ends at once and
+// there are none: the replies still to come are given up.
+std::optional<std::vector<replyOutcome>>
+takeReadings(std::span<serialPort* const> ports, std::chrono::microseconds timeout, int stop = -1);
+
+// The same for one port, with no stop.
+replyOutcome takeReading(serialPort& port, std::chrono::microseconds timeout);
 
 } // namespace zepral

@@ -41,6 +41,10 @@ class serialPort {
     // The first call closes; later calls do nothing. Returns the failure text, if any.
     std::string close();
     bool isOpen() const { return open_.load(std::memory_order_acquire); }
+    // For a wait of the caller's own over several descriptors: poll this one for input,
+    // then take what came with read() and a deadline already passed, which does not
+    // wait. Only while the port is open, on the thread that would close it.
+    int pollHandle() const { return fd_; }
 
   private:
     serialPort() = default;

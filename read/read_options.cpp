@@ -148,8 +148,10 @@ std::string readHelp() {
                          "\n"
                          "Exit status: 0 every reading succeeded, 1 usage error, 2 no port could "
                          "be used,\n"
-                         "3 no reply in time, 4 a reply that is not a reading, 5 FILE could not "
-                         "be written.\n";
+                         "3 no reply in time, 4 a reply that is not a reading, 5 the readings "
+                         "could not\n"
+                         "be written (FILE or standard output); --count 0 goes on after "
+                         "failures.\n";
 }
 
 } // namespace zepral

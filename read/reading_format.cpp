@@ -15,14 +15,16 @@ const char* statusName(readingStatus s) {
     case readingStatus::err:
         return "err";
     case readingStatus::timeout:
+        return "timeout";
+    case readingStatus::noport:
         break;
     }
-    return "timeout";
+    return "noport";
 }
 
 // The number alone: the monitor's reading without its field padding and unit.
 std::string celsiusText(const reading& r) {
-    const auto celsius = r.reply ? replyCelsius(*r.reply) : std::nullopt;
+    const auto celsius = statusOf(r) == readingStatus::ok ? replyCelsius(*r.reply) : std::nullopt;
     if (!celsius)
         return "";
     char text[16];
@@ -31,7 +33,9 @@ std::string celsiusText(const reading& r) {
 }
 
 std::string textLine(const reading& r) {
-    std::string display = showTemp(r.reply ? readingText(*r.reply) : "no reply",
+    std::string display = showTemp(r.portFailed ? "no port"
+                                   : r.reply    ? readingText(*r.reply)
+                                                : "no reply",
                                    std::chrono::system_clock::to_time_t(r.when));
     return display.substr(0, display.find('\n')) + "\n";
 }
@@ -109,6 +113,8 @@ std::string prometheusText(const reading& r) {
 } // namespace
 
 readingStatus statusOf(const reading& r) {
+    if (r.portFailed)
+        return readingStatus::noport;
     if (!r.reply)
         return readingStatus::timeout;
     return replyCelsius(*r.reply) ? readingStatus::ok : readingStatus::err;

@@ -1,6 +1,7 @@
 #include "reading_output.h"
 
 #include "output_file.h"
+#include "standard_output.h"
 
 #include <ostream>
 
@@ -9,11 +10,9 @@ namespace zepral {
 outcome<bool> readingOutput::put(const reading& r) {
     const std::string text = formatReading(format_, r);
     if (path_.empty()) {
-        if (!headerWritten_)
-            out_ << formatHeader(format_);
+        const bool first = !headerWritten_;
         headerWritten_ = true;
-        out_ << text << std::flush;
-        return true;
+        return writeOut(out_, first ? formatHeader(format_) + text : text);
     }
     // The collector reads the file at any moment, so it always holds one whole reading.
     if (format_ == readFormat::prometheus)

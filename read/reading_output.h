@@ -13,8 +13,8 @@ class readingOutput {
     readingOutput(readFormat format, std::string path, std::ostream& out)
         : format_(format), path_(std::move(path)), out_(out) {}
 
-    // A failure is the file's; standard output is flushed at every reading so that a
-    // pipe sees each line as it is taken.
+    // A failure is the file's or standard output's; standard output is flushed at
+    // every reading so that a pipe sees each line as it is taken.
     outcome<bool> put(const reading& r);
 
   private:

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 
 namespace zepral {
@@ -34,6 +35,67 @@ std::string seconds(std::chrono::microseconds d) {
     return text;
 }
 
+int exitFor(readingStatus s) {
+    switch (s) {
+    case readingStatus::ok:
+        return exitOk;
+    case readingStatus::err:
+        return exitNotReading;
+    case readingStatus::timeout:
+        return exitNoReply;
+    case readingStatus::noport:
+        break;
+    }
+    return exitNoPort;
+}
+
+// The sensor's port across the run: found and opened when a reading needs it and it
+// is not open, closed when it fails.
+class sensorPort {
+  public:
+    sensorPort(const readOptions& options, std::ostream& err, const std::string& prefix)
+        : options_(options), err_(err), prefix_(prefix), path_(options.port) {}
+
+    // The port to ask, or none after saying why on err.
+    serialPort* get() {
+        if (port_)
+            return port_.get();
+        if (options_.port.empty()) {
+            auto found = onlySensorPort();
+            if (!found) {
+                err_ << prefix_ << found.error() << std::endl;
+                return nullptr;
+            }
+            path_ = *found;
+        }
+        auto opened = serialPort::open(path_);
+        if (!opened) {
+            if (opened.errorCode() == EBUSY)
+                err_ << prefix_ << path_ << " is in use by another program" << std::endl;
+            else
+                err_ << prefix_ << opened.error() << std::endl;
+            return nullptr;
+        }
+        port_ = std::move(*opened);
+        return port_.get();
+    }
+
+    void failed(const std::string& why) {
+        err_ << prefix_ << path_ << ": " << why << std::endl;
+        port_.reset();
+    }
+
+    // The port named, or the last one found: a failed reading is written for it.
+    const std::string& path() const { return path_; }
+
+  private:
+    const readOptions& options_;
+    std::ostream& err_;
+    const std::string& prefix_;
+    std::string path_;
+    std::shared_ptr<serialPort> port_;
+};
+
 } // namespace
 
 steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::microseconds interval,
@@ -46,26 +108,9 @@ steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::mic
 }
 
 int runReadings(const readOptions& options, std::ostream& out, std::ostream& err,
-                const stopWait& wait) {
+                const stopSource& stop) {
     const std::string prefix = std::string(readProgram) + ": ";
-    std::string path = options.port;
-    if (path.empty()) {
-        auto found = onlySensorPort();
-        if (!found) {
-            err << prefix << found.error() << std::endl;
-            return exitNoPort;
-        }
-        path = *found;
-    }
-    auto opened = serialPort::open(path);
-    if (!opened) {
-        if (opened.errorCode() == EBUSY)
-            err << prefix << path << " is in use by another program" << std::endl;
-        else
-            err << prefix << opened.error() << std::endl;
-        return exitNoPort;
-    }
-    serialPort& port = **opened;
+    sensorPort sensor(options, err, prefix);
     readingOutput output(options.format, options.output, out);
 
     const auto start = steadyClock::now();
@@ -73,36 +118,41 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
     for (std::uint64_t taken = 0; options.count == 0 || taken < options.count; ++taken) {
         if (taken > 0) {
             slot = nextSlot(start, options.interval, slot, steadyClock::now());
-            if (wait(slot))
+            if (stop.wait(slot))
                 break;
         }
         reading r;
         r.when = std::chrono::system_clock::now();
-        r.port = path;
-        auto got = takeReading(port, options.timeout);
-        if (!got) {
-            err << prefix << path << ": " << got.error() << std::endl;
-            return exitNoPort;
+        if (serialPort* port = sensor.get()) {
+            serialPort* const ports[] = {port};
+            auto got = takeReadings(ports, options.timeout, stop.descriptor);
+            if (!got)
+                break; // stopped in the middle: the reading under way is dropped
+            replyOutcome& reply = got->front();
+            r.portFailed = !reply;
+            if (reply)
+                r.reply = std::move(*reply);
+            else
+                sensor.failed(reply.error());
+        } else {
+            r.portFailed = true;
         }
-        r.reply = std::move(*got);
+        r.port = sensor.path();
         if (auto written = output.put(r); !written) {
             err << prefix << written.error() << std::endl;
             return exitOutputFailed;
         }
         const readingStatus status = statusOf(r);
-        if (status == readingStatus::ok)
-            continue;
         if (status == readingStatus::timeout)
-            err << prefix << path << ": no reply within " << seconds(options.timeout) << " s"
+            err << prefix << r.port << ": no reply within " << seconds(options.timeout) << " s"
                 << std::endl;
-        else
-            err << prefix << path << ": the reply \"" << shown(*r.reply) << "\" is not a reading"
+        else if (status == readingStatus::err)
+            err << prefix << r.port << ": the reply \"" << shown(*r.reply) << "\" is not a reading"
                 << std::endl;
         // Until stopped, a failed reading is only reported, and the run goes on.
-        if (options.count != 0)
-            return status == readingStatus::timeout ? exitNoReply : exitNotReading;
+        if (status != readingStatus::ok && options.count != 0)
+            return exitFor(status);
     }
-    port.close();
     return exitOk;
 }
 

@@ -18,8 +18,13 @@ enum readExit {
     exitOutputFailed = 5,
 };
 
-// Waits until the given time; true when the run is asked to stop.
-using stopWait = std::function<bool(std::chrono::steady_clock::time_point)>;
+// How a run learns that it is asked to stop: wait blocks until the given time and says
+// whether a stop came; descriptor, readable once one has come, is polled beside the
+// ports while replies are awaited (-1 for none).
+struct stopSource {
+    std::function<bool(std::chrono::steady_clock::time_point)> wait;
+    int descriptor = -1;
+};
 
 // Readings are due at start + k * interval. The next one after previous is the first of
 // those times that has not passed at now, so a slow reading never shifts the ones
@@ -29,8 +34,12 @@ std::chrono::steady_clock::time_point nextSlot(std::chrono::steady_clock::time_p
                                                std::chrono::steady_clock::time_point previous,
                                                std::chrono::steady_clock::time_point now);
 
-// Readings to out, errors to err as lines prefixed with the program's name.
+// Readings to out, errors to err as lines prefixed with the program's name. Every
+// failed reading is written too. With a count the first one ends the run with its
+// status; until stopped (count 0) the port is closed and at the next reading found
+// and opened again, so a sensor plugged back in is read on. A stop between readings
+// ends the run; one during the wait for a reply drops the reading under way.
 int runReadings(const readOptions& options, std::ostream& out, std::ostream& err,
-                const stopWait& wait);
+                const stopSource& stop);
 
 } // namespace zepral

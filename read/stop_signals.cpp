@@ -1,6 +1,10 @@
 #include "stop_signals.h"
 
+#include "unique_fd.h"
+
+#include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -8,36 +12,62 @@
 namespace zepral {
 namespace {
 
-sigset_t stopSignals() {
-    sigset_t set;
-    ::sigemptyset(&set);
-    ::sigaddset(&set, SIGINT);
-    ::sigaddset(&set, SIGTERM);
-    return set;
+uniqueFd& descriptor() {
+    static uniqueFd fd;
+    return fd;
 }
 
 } // namespace
 
 void holdStopSignals() {
-    sigset_t set = stopSignals();
-    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction now {};
+        if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN)
+            ::sigaddset(&held, sig);
+    }
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+    // A signalfd is readable while a signal of its set is pending, and pending is what
+    // a blocked signal stays: the waits poll it and leave the signal where it is.
+    descriptor().reset(::signalfd(-1, &held, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
+int stopDescriptor() {
+    return descriptor().get();
 }
 
 bool waitForStop(std::chrono::steady_clock::time_point deadline) {
     using namespace std::chrono;
-    const sigset_t set = stopSignals();
     for (;;) {
         auto left = duration_cast<nanoseconds>(deadline - steady_clock::now());
         if (left.count() < 0)
             left = nanoseconds(0);
-        timespec ts{static_cast<std::time_t>(left.count() / 1'000'000'000),
-                    static_cast<long>(left.count() % 1'000'000'000)};
-        if (::sigtimedwait(&set, nullptr, &ts) > 0)
+        const timespec ts{static_cast<std::time_t>(left.count() / 1'000'000'000),
+                          static_cast<long>(left.count() % 1'000'000'000)};
+        pollfd stop{stopDescriptor(), POLLIN, 0};
+        int rc = ::ppoll(&stop, 1, &ts, nullptr);
+        if (rc > 0)
             return true;
         // EINTR: another signal's handler ran; wait again for the time that is left.
-        if (errno != EINTR && steady_clock::now() >= deadline)
+        if (rc == 0 && steady_clock::now() >= deadline)
+            return false;
+        if (rc < 0 && errno != EINTR)
             return false;
     }
+}
+
+void passOnInterrupt() {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0 || ::sigismember(&pending, SIGINT) != 1)
+        return;
+    ::signal(SIGINT, SIG_DFL);
+    sigset_t interrupt;
+    ::sigemptyset(&interrupt);
+    ::sigaddset(&interrupt, SIGINT);
+    // The pending signal is delivered as the mask lets it through, and ends the process.
+    ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+    ::raise(SIGINT);
 }
 
 } // namespace zepral

@@ -1,15 +1,26 @@
 #pragma once
-// SIGINT and SIGTERM as requests to stop after the current reading.
+// SIGINT and SIGTERM as requests to stop: held, so that they never cut a write short,
+// and taken by the run's waits, the wait for a reply among them.
 #include <chrono>
 
 namespace zepral {
 
-// From now on the two signals stay pending instead of ending the process, so a reading
-// under way is never cut short; the waits between readings take them. Call it before
+// From now on the two signals stay pending instead of ending the process, and
+// stopDescriptor() is readable while one is. A signal that the process was started
+// with ignored (nohup, a background job of a script) stays ignored. Call it before
 // any thread is started.
 void holdStopSignals();
 
-// Waits until deadline or a held stop signal; true when a signal came.
+// Readable while a stop signal is pending, for a poll beside other descriptors; -1
+// before holdStopSignals.
+int stopDescriptor();
+
+// Waits until deadline or a stop signal; true when one came. It stays pending.
 bool waitForStop(std::chrono::steady_clock::time_point deadline);
+
+// When SIGINT is pending the process ends by it here, as a shell that runs the program
+// in a loop must see to stop the loop; otherwise this returns. Call it once the port
+// is closed and the output flushed.
+void passOnInterrupt();
 
 } // namespace zepral

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+
 namespace zepral {
 namespace {
 
@@ -68,6 +73,27 @@ TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
     EXPECT_EQ(*got, std::nullopt);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
     EXPECT_TRUE(zepral::testing::eventually([&] { return sensor.requests() == 1; }));
+}
+
+TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
+    ptyPair pty;
+    auto port = serialPort::open(pty.path());
+    ASSERT_TRUE(port) << port.error();
+    fakeSensor sensor(pty, {""});
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    uniqueFd stopRead(ends[0]), stopWrite(ends[1]);
+    std::thread stopper([&] {
+        ASSERT_TRUE(zepral::testing::eventually([&] { return sensor.requests() == 1; }));
+        ASSERT_EQ(::write(stopWrite.get(), "x", 1), 1);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    serialPort* const ports[] = {port->get()};
+    auto got = takeReadings(ports, 20s, stopRead.get());
+    stopper.join();
+    EXPECT_FALSE(got) << "a stopped wait gives no outcomes";
+    // Far sooner than the time-out; the margin is for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
 TEST(ReadingExchange, ClosedPortIsAFailureOfThePort) {

@@ -24,6 +24,7 @@ reading replied(const char* four, std::string port = "/dev/ttyACM0") {
 const reading negative = replied("-012");
 const reading errReading = replied("12a4");
 const reading noReply{when, "/dev/ttyACM0", std::nullopt};
+const reading noPort{when, "/dev/ttyACM0", std::nullopt, true};
 
 struct formatCase {
     const char* name;
@@ -65,6 +66,12 @@ const formatCase formatCases[] = {
     {"ValueLargest", readFormat::value, replied("9999"), "999.9\n"},
     {"ValueErrIsAnEmptyLine", readFormat::value, errReading, "\n"},
     {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
+    {"TextNoPort", readFormat::text, noPort, "16.12.2026 07:29:05: no port\n"},
+    {"ValueNoPortIsAnEmptyLine", readFormat::value, noPort, "\n"},
+    {"CsvNoPort", readFormat::csv, noPort, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,noport\n"},
+    {"JsonNoPort", readFormat::json, noPort,
+     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"celsius\":null,"
+     "\"status\":\"noport\"}\n"},
     {"CsvOk", readFormat::csv, replied("0235"), "2026-12-16T07:29:05+01:00,/dev/ttyACM0,23.5,ok\n"},
     {"CsvNegative", readFormat::csv, negative, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,-1.2,ok\n"},
     {"CsvErrHasNoValue", readFormat::csv, errReading,
@@ -88,6 +95,9 @@ const formatCase formatCases[] = {
     {"PrometheusOk", readFormat::prometheus, replied("0235"),
      promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\"} 1\n"},
     {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
+     promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\"} 0\n"},
+    {"PrometheusNoPortIsAFailedReading", readFormat::prometheus, noPort,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
          "zepral6n_reading_ok{port=\"/dev/ttyACM0\"} 0\n"},
 };

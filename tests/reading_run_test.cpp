@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
 #include <sstream>
 
 namespace zepral {
@@ -68,7 +70,7 @@ TEST_P(runTable, TakesTheReadingsAndEndsWithTheirStatus) {
     int waits = 0;
     std::ostringstream out, err;
     // Waits return at once: the schedule's timing is the grid test's and the program's.
-    int status = runReadings(o, out, err, [&](auto) { return ++waits == c.stopAtWait; });
+    int status = runReadings(o, out, err, {[&](auto) { return ++waits == c.stopAtWait; }});
     EXPECT_EQ(status, c.exit);
     EXPECT_EQ(out.str(), c.out);
     if (c.err.empty())
@@ -124,7 +126,7 @@ class oneRun : public ::testing::Test {
         out.str("");
         err.str("");
         waits = 0;
-        return runReadings(o, out, err, [this](auto) { return ++waits > 3; });
+        return runReadings(o, out, err, {[this](auto) { return ++waits > 3; }});
     }
 
     ptyPair pty;
@@ -184,11 +186,50 @@ TEST_F(oneRun, FileThatCannotBeWrittenEndsTheRun) {
     EXPECT_NE(err.str().find(o.output), std::string::npos) << err.str();
 }
 
+TEST_F(oneRun, ACountEndsAtAPortThatCannotBeOpenedAndWritesTheFailedReading) {
+    o.port = dir / "ttyACM9";
+    o.count = 3;
+    o.format = readFormat::csv;
+    EXPECT_EQ(run(), exitNoPort);
+    EXPECT_EQ(waits, 0);
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_TRUE(text.ends_with("," + o.port + ",,noport\n")) << text;
+}
+
+TEST_F(oneRun, UntilStoppedAPortThatCannotBeOpenedIsTriedAtEveryReading) {
+    o.port = dir / "ttyACM9";
+    o.count = 0;
+    o.format = readFormat::value;
+    EXPECT_EQ(run(), exitOk);
+    EXPECT_EQ(out.str(), "\n\n\n\n") << "four failed readings, up to the stop at the fourth wait";
+    const std::string errors = err.str();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 4) << errors;
+}
+
+TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
+    // The port hangs up after the first reading: its descriptor fails from then on,
+    // while the path opens a working terminal again.
+    fakeSensor sensor(pty, {"~G0235"});
+    o.port = pty.path();
+    o.count = 0;
+    o.format = readFormat::value;
+    // The first wait hangs the terminal up, the third stops the run.
+    EXPECT_EQ(runReadings(o, out, err, {[&](auto) {
+                              if (++waits == 1)
+                                  ::ioctl(pty.terminal(), TIOCVHANGUP);
+                              return waits == 3;
+                          }}),
+              exitOk);
+    EXPECT_EQ(out.str(), "23.5\n\n23.5\n") << err.str();
+}
+
 TEST_F(oneRun, PortThatIsNotATerminalCannotBeUsed) {
     dir.write("ttyACM0", "");
     o.port = dir / "ttyACM0";
+    o.format = readFormat::value;
     EXPECT_EQ(run(), exitNoPort);
-    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(out.str(), "\n") << "the failed reading";
     EXPECT_EQ(err.str().rfind("zepral6n-read: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(o.port), std::string::npos) << err.str();
 }

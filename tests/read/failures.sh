@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What goes wrong, and how the program says so: bad command lines, a port that is not
-# there, a sensor that does not answer, a port held by another program, a sensor
-# pulled out during a run.
+# there, a sensor that does not answer, a port held by another program, readings that
+# cannot be written, a sensor pulled out during a run.
 source "$(dirname "$0")/lib.sh"
 
 # name | options | the first line on standard error, after the program's name
@@ -30,7 +30,7 @@ expect 0 'zepral6n-read [0-9]+\.[0-9]+(\.[0-9]+)?' ""
 
 note port that is not there
 run_read --port "$T/ttyACM9"
-expect 2 "" "zepral6n-read: open $T/ttyACM9: No such file or directory"
+expect 2 "$STAMP: no port" "zepral6n-read: open $T/ttyACM9: No such file or directory"
 
 note port that is not a terminal
 : >"$T/ttyACM8"
@@ -63,7 +63,7 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 "${as_nobody[@]}" "$READ" --port "$PORT" >"$T/out" 2>"$T/err"
 STATUS=$?
-expect 2 "" "zepral6n-read: $PORT is in use by another program"
+expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
 kill -TERM "$holder"
 wait "$holder" || fail "the holder ended with status $?"
 wait_until 5 port_released || fail "the holder did not release the port"
@@ -71,9 +71,32 @@ wait_until 5 port_released || fail "the holder did not release the port"
 STATUS=$?
 expect 0 '23\.5' ""
 
-note sensor unplugged during a run
+# name | options | standard output: a file, or - for closed | the error, after the
+# program's name
+unwritable=(
+  "full_disk|--port $PORT --format csv|/dev/full|write standard output: No space left on device"
+  "closed|--port $PORT --format csv|-|write standard output: Bad file descriptor"
+  "until_stopped_on_a_full_disk|--port $PORT --count 0 --interval 0.1|/dev/full|write standard output: No space left on device"
+  "help_on_a_full_disk|--help|/dev/full|write standard output: No space left on device"
+)
+for row in "${unwritable[@]}"; do
+  IFS='|' read -r name options to error <<<"$row"
+  note "$name"
+  : >"$T/out"
+  # shellcheck disable=SC2086 # the options are words
+  if [ "$to" = - ]; then
+    timeout 10 "$READ" $options >&- 2>"$T/err"
+  else
+    timeout 10 "$READ" $options >"$to" 2>"$T/err"
+  fi
+  STATUS=$?
+  expect 5 "" "zepral6n-read: $error" || fail "$name"
+done
+
+note sensor unplugged during a run with a count
+# The failed reading is written, and it ends the run with its status.
 : >"$T/out"
-"$READ" --port "$PORT" --count 0 --interval 0.2 --format value >"$T/out" 2>"$T/err" &
+"$READ" --port "$PORT" --count 1000 --interval 0.2 --format value >"$T/out" 2>"$T/err" &
 pid=$!
 wait_until 10 '[ "$(wc -l <"$T/out")" -ge 1 ]' || fail "no reading before the unplug"
 sim unplug
@@ -81,5 +104,6 @@ wait_until 10 '! kill -0 "$pid" 2>/dev/null' || fail "the run goes on without it
 wait "$pid"
 STATUS=$?
 [ "$STATUS" = 2 ] || fail "exit status $STATUS after the unplug"
+[ "$(tail -n 1 "$T/out")" = "" ] || fail "the last line is not a failed reading: $(cat "$T/out")"
 [ "$(wc -l <"$T/err")" = 1 ] && grep -q "^zepral6n-read: $PORT: " "$T/err" || fail "$(cat "$T/err")"
 echo PASS

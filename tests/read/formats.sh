@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One reading in each format from the simulated sensor, for a good reply, a negative
-# one and one that is not a reading; the Prometheus text is read back by the parser of
-# the Python client library.
+# one and one that is not a reading; the Prometheus text is read back through
+# node_exporter's textfile collector.
 source "$(dirname "$0")/lib.sh"
 start_sim
 
@@ -43,13 +43,15 @@ prometheus=(
   "prometheus_negative|-12|0|-1.2|1"
   "prometheus_err|12a4|4|-|0"
 )
+mkdir "$T/textfile"
 for row in "${prometheus[@]}"; do
   IFS='|' read -r name value status celsius ok <<<"$row"
   note "$name"
   sim value "$value"
   run_read --port "$PORT" --format prometheus
   [ "$STATUS" = "$status" ] || fail "$name: exit status $STATUS"
-  $PYTHON "$HERE/check_metrics.py" --port "$PORT" --celsius "$celsius" --ok "$ok" "$T/out" ||
-    fail "$name: $(cat "$T/out")"
+  cp "$T/out" "$T/textfile/zepral6n.prom"
+  exported "$T/textfile"
+  expect_exported "$PORT" "$celsius" "$ok" || fail "$name: $(cat "$T/exported")"
 done
 echo PASS

@@ -85,6 +85,26 @@ matches() {
   done
 }
 
+# exported DIR: what node_exporter's textfile collector exports from the *.prom files
+# in DIR (their samples, one a line), into $T/exported; a file that it rejects fails
+# the test.
+exported() {
+  $PYTHON "$HERE/node_exporter.py" scrape "$1" >"$T/exported" 2>"$T/exported.err"
+  case $? in
+    0) ;;
+    77) skip "$(cat "$T/exported.err")" ;;
+    *) fail "$(cat "$T/exported.err")" ;;
+  esac
+}
+# expect_exported PORT CELSIUS OK: $T/exported is one reading of PORT: zepral6n_reading_ok
+# OK, a time stamp, and the temperature CELSIUS ("-" for none), in the collector's order.
+expect_exported() {
+  local labels="\\{port=\"$1\"\\}" want
+  want="zepral6n_reading_ok$labels $3"$'\n'"zepral6n_reading_timestamp_seconds$labels [0-9.e+]+"
+  [ "$2" != - ] && want+=$'\n'"zepral6n_temperature_celsius$labels $2"
+  matches "$T/exported" "$want"
+}
+
 STAMP='[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}'
 RFC3339='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}'
 USAGE='Usage: zepral6n-read \[--port PATH\].*'

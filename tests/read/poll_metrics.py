@@ -1,16 +1,43 @@
 """Reads a Prometheus file over and over, as a collector may at any moment, until a
-stop file appears; every read must be one whole reading.
+stop file appears; every read must be one whole reading, as the client library's
+parser of the text exposition format reads it.
 
     poll_metrics.py --port PORT --celsius V[,V...] FILE STOPFILE
 
-Prints how many reads it made and how many different contents it saw."""
+Prints how many reads it made and how many different contents it saw. Whether the
+collector accepts the file is node_exporter.py's to check."""
 import argparse
 import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check_metrics import problem  # noqa: E402
+from prometheus_client.parser import text_string_to_metric_families
+
+FAMILIES = ("zepral6n_temperature_celsius", "zepral6n_reading_timestamp_seconds",
+            "zepral6n_reading_ok")
+
+
+def problem(text, port, celsius):
+    """What keeps text from being one whole good reading of celsius, or None."""
+    if not text.endswith("\n"):
+        return "does not end with a line feed"
+    try:
+        families = list(text_string_to_metric_families(text))
+    except ValueError as e:
+        return f"does not parse: {e}"
+    if tuple(f.name for f in families) != FAMILIES:
+        return f"families {[f.name for f in families]}"
+    samples = {}
+    for f in families:
+        for s in f.samples:
+            if s.labels != {"port": port}:
+                return f"{s.name} has labels {s.labels}"
+            samples[s.name] = s.value
+    if samples.get("zepral6n_temperature_celsius") != float(celsius):
+        return f"temperature {samples.get('zepral6n_temperature_celsius')}"
+    if samples.get("zepral6n_reading_ok") != 1:
+        return f"reading_ok {samples.get('zepral6n_reading_ok')}"
+    return None
 
 
 def main():
@@ -37,7 +64,7 @@ def main():
             continue
         seen = True
         reads += 1
-        why = [problem(text, a.port, v, "1") for v in values]
+        why = [problem(text, a.port, v) for v in values]
         if all(why):
             print(f"read {reads}: {why[0]}\n{text!r}", file=sys.stderr)
             return 1

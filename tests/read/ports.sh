@@ -11,6 +11,18 @@ usb_port ttyACM0 0483 a26a
 run_read_in_fake_system --format value
 expect 0 '23\.5' ""
 
+note the listing opens no ttyS port
+# On-board UARTs are never the sensor; opening one would pulse its modem lines. A FIFO
+# named ttyS0 tells of an open: the reader of it below gets past its own open only then.
+mkfifo "$T/dev/ttyS0"
+(exec 3<"$T/dev/ttyS0" && : >"$T/ttyS0.opened") &
+opener=$!
+run_read_in_fake_system --format value
+expect 0 '23\.5' ""
+wait_until 1 test -e "$T/ttyS0.opened" && fail "zepral6n-read opened ttyS0"
+kill "$opener" 2>/dev/null
+rm "$T/dev/ttyS0"
+
 note one sensor among other serial ports
 usb_port ttyUSB0 0403 6001
 usb_port ttyACM3 0483 A26a
@@ -20,21 +32,22 @@ expect 0 '23\.5' ""
 note two sensors
 ln -s "$PORT" "$T/dev/ttyACM1"
 usb_port ttyACM1 0483 A26A
+before=$(sim_requests)
 run_read_in_fake_system
-expect 2 "" "zepral6n-read: several sensors found: /dev/ttyACM0 /dev/ttyACM1; choose one with --port"
-[ "$(sim_requests)" = 2 ] || fail "a port was used"
+expect 2 "$STAMP: no port" "zepral6n-read: several sensors found: /dev/ttyACM0 /dev/ttyACM1; choose one with --port"
+[ "$(sim_requests)" = "$before" ] || fail "a port was used"
 run_read_in_fake_system --port /dev/ttyACM1 --format value
 expect 0 '23\.5' ""
 
 note serial ports but no sensor
 rm -rf "$T/tty/ttyACM0" "$T/tty/ttyACM1"
 run_read_in_fake_system
-expect 2 "" "zepral6n-read: no sensor found among the serial ports"
+expect 2 "$STAMP: no port" "zepral6n-read: no sensor found among the serial ports"
 
 note no serial ports at all
 rm -f "$T/dev/ttyACM0" "$T/dev/ttyACM1" "$T/dev/ttyACM3" "$T/dev/ttyUSB0"
 run_read_in_fake_system
-expect 2 "" "zepral6n-read: No serial ports found!"
+expect 2 "$STAMP: no port" "zepral6n-read: No serial ports found!"
 
 note a listing that fails
 usb_port ttyACM0 0483 a26a
@@ -45,5 +58,5 @@ if [ -r "$T/tty/.usb/ttyACM0/idVendor" ] && [ "$(id -u)" -eq 0 ]; then
   mkdir "$T/tty/.usb/ttyACM0/idVendor"
 fi
 run_read_in_fake_system
-expect 2 "" "zepral6n-read: Error while enumerating serial ports: .*idVendor.*"
+expect 2 "$STAMP: no port" "zepral6n-read: Error while enumerating serial ports: .*idVendor.*"
 echo PASS

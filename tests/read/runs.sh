@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs of several readings: the schedule, a run until stopped that goes on through
-# failed readings, and the signals that end it after the current reading.
+# failed readings, and the signals that end it: between readings, or at once in the
+# middle of a wait for a reply.
 source "$(dirname "$0")/lib.sh"
 # Job control gives background jobs the default SIGINT, as a terminal's jobs have.
 set -m
@@ -18,14 +19,15 @@ awk 'NR > 1 {d = $1 - prev; if (d < 0.1 || d > 1.5) {print "gap " d; bad = 1}} {
      END {exit bad}' "$T/out" || fail "readings not 0.2 s apart: $(cat "$T/out")"
 
 # name | signal | sensor | time-out | lines before the signal (0: send it once the
-# request is out)
+# request is out) | exit status (130: ended by SIGINT, as a shell loop needs to see)
 signals=(
-  "sigterm_between_readings|TERM|answers|2|2"
-  "sigint_between_readings|INT|answers|2|2"
-  "sigterm_while_waiting_for_a_reply|TERM|silent|1|0"
+  "sigterm_between_readings|TERM|answers|2|2|0"
+  "sigint_between_readings|INT|answers|2|2|130"
+  "sigterm_while_waiting_for_a_reply|TERM|silent|20|0|0"
+  "sigint_while_waiting_for_a_reply|INT|silent|20|0|130"
 )
 for row in "${signals[@]}"; do
-  IFS='|' read -r name signal sensor timeout lines <<<"$row"
+  IFS='|' read -r name signal sensor timeout lines exit <<<"$row"
   note "$name"
   sim value 235,-12
   [ "$sensor" = silent ] && sim silent on || sim silent off
@@ -41,19 +43,40 @@ for row in "${signals[@]}"; do
     wait_until 10 '[ "$(sim_requests)" -gt '"$before"' ]' || fail "no request"
   fi
   wait_until 5 port_held || fail "the port is not held: $(sim_line)"
+  sent=${EPOCHREALTIME/./}
   kill -"$signal" "$pid"
   wait "$pid"
   STATUS=$?
-  [ "$STATUS" = 0 ] || fail "$name: exit status $STATUS"
+  took=$(((${EPOCHREALTIME/./} - sent) / 1000))
+  [ "$STATUS" = "$exit" ] || fail "$name: exit status $STATUS"
   wait_until 5 port_released || fail "$name: the port was not released: $(sim_line)"
   if [ "$sensor" = silent ]; then
-    # The reading under way ends with its time-out, and its line is written.
-    expect 0 "()" "zepral6n-read: $PORT: no reply within 1 s"
+    # The wait for the reply ends at once, well before its time-out (the cap is for a
+    # loaded machine), and the reading under way is dropped.
+    ((took < 3000)) || fail "$name: ended $took ms after the signal"
+    expect "$exit" "" ""
   else
     [ ! -s "$T/err" ] || fail "$name: $(cat "$T/err")"
     grep -Evx -- '23\.5|-1\.2' "$T/out" && fail "$name: $(cat "$T/out")"
   fi
 done
+
+note Ctrl-C stops a shell loop
+# The terminal sends SIGINT to the whole foreground process group; the shell goes on
+# with its loop unless the program it waits for died of the signal.
+sim silent on
+before=$(sim_requests)
+: >"$T/loop"
+bash -c 'for i in 1 2 3; do echo "$i" >>"$1"; "$2" --port "$3" --timeout 20; done' \
+  _ "$T/loop" "$READ" "$PORT" >"$T/out" 2>"$T/err" &
+loop=$!
+wait_until 10 '[ "$(sim_requests)" -gt '"$before"' ]' || fail "no request"
+kill -INT -- -"$loop"
+wait_until 5 '! kill -0 "$loop" 2>/dev/null' || fail "the loop goes on after Ctrl-C: $(cat "$T/loop")"
+wait "$loop"
+STATUS=$?
+[ "$STATUS" = 130 ] || fail "the loop ended with status $STATUS"
+[ "$(cat "$T/loop")" = 1 ] || fail "calls started: $(cat "$T/loop")"
 sim silent off
 
 note until stopped, failed readings are reported and the run goes on
@@ -63,7 +86,8 @@ sim value 235,12a4,240
 pid=$!
 wait_until 10 '[ "$(wc -l <"$T/out")" -ge 4 ]' || fail "no readings: $(cat "$T/out")"
 kill -TERM "$pid"
-wait "$pid" || fail "exit status $?"
+wait "$pid"
+STATUS=$?
 head -n 4 "$T/out" >"$T/first"
 mv "$T/first" "$T/out"
 head -n 1 "$T/err" >"$T/first"
