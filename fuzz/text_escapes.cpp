@@ -1,7 +1,9 @@
 // Arbitrary byte strings as a text value (and as the member's name) through the
 // settings file's writer: the line is valid JSON that reads back to the text, with
 // invalid UTF-8 as U+FFFD, and holds no raw control character, <, >, &, U+2028 or
-// U+2029.
+// U+2029. The same text made valid UTF-8 for the reading program's CSV and Prometheus
+// files is that text too.
+#include "json_text.h"
 #include "json_writer.h"
 #include "require.h"
 
@@ -86,5 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(back.is_object() && back.size() == 1, "the line holds another value: " + line);
     require(back.begin().key() == expected, "the name reads back as another text: " + line);
     require(back.begin().value() == expected, "the text reads back as another text: " + line);
+    require(zepral::validUtf8(text) == expected, "made valid, the text is another text");
     return 0;
 }

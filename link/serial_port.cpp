@@ -1,5 +1,7 @@
 #include "serial_port.h"
 
+#include "unique_fd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -64,14 +66,22 @@ int pollTimeout(std::chrono::steady_clock::time_point deadline) {
 
 outcome<std::shared_ptr<serialPort>> serialPort::open(const std::string& path) {
     // Non-blocking, so that the open never waits for a carrier; set back below.
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    uniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!opened)
         return fileFailure("open", path);
+    // The exclusive claim keeps out everyone but root, who could otherwise set up,
+    // flush and write to a line that another program is using, and race it for the
+    // replies. So a claimed line is closed untouched and fails as the kernel fails an
+    // unprivileged open of it. Where the kernel cannot say, the open goes on.
+    int held = 0;
+    if (::ioctl(opened.get(), TIOCGEXCL, &held) == 0 && held != 0)
+        return fileFailure("open", path, EBUSY);
 
     std::shared_ptr<serialPort> port(new serialPort);
-    port->fd_ = fd;
+    port->fd_ = opened.release();
     port->open_.store(true, std::memory_order_release);
 
+    const int fd = port->fd_;
     if (!setLineSize(fd) || !setRaw(fd)) {
         int err = errno;
         port->close();
@@ -80,7 +90,7 @@ outcome<std::shared_ptr<serialPort>> serialPort::open(const std::string& path) {
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    ::ioctl(fd, TIOCEXCL);
+    port->claimed_ = ::ioctl(fd, TIOCEXCL) == 0;
 
     int wake[2];
     if (::pipe2(wake, O_CLOEXEC) != 0) {
@@ -100,7 +110,8 @@ serialPort::~serialPort() {
 std::string serialPort::close() {
     if (!open_.exchange(false, std::memory_order_acq_rel))
         return {};
-    ::ioctl(fd_, TIOCNXCL);
+    if (claimed_)
+        ::ioctl(fd_, TIOCNXCL);
 
     std::string error;
     if (wakeWrite_ >= 0) {

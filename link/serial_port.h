@@ -54,6 +54,7 @@ class serialPort {
     int fd_ = -1;
     int wakeRead_ = -1;
     int wakeWrite_ = -1;
+    bool claimed_ = false; // only our own claim is given up at the close
     std::atomic<bool> open_{false};
     std::shared_mutex closeLock_;
 };

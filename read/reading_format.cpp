@@ -1,5 +1,6 @@
 #include "reading_format.h"
 
+#include "json_text.h"
 #include "reply_parser.h"
 
 #include <cstdio>
@@ -41,36 +42,23 @@ std::string textLine(const reading& r) {
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
+// CSV has no escapes for bytes, and its readers decode the whole file, so the text is
+// made valid UTF-8 first.
 std::string csvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
+    const std::string text = validUtf8(s);
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
     std::string out = "\"";
-    for (char c : s)
+    for (char c : text)
         out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
 }
 
-std::string jsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-// A label value of the exposition format escapes backslash, quote and line feed.
+// A label value of the exposition format is UTF-8, which the collector checks; it
+// escapes backslash, quote and line feed.
 std::string promLabel(const std::string& s) {
     std::string out;
-    for (char c : s) {
+    for (char c : validUtf8(s)) {
         if (c == '\\')
             out += "\\\\";
         else if (c == '"')

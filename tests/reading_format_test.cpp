@@ -90,7 +90,7 @@ const formatCase formatCases[] = {
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"celsius\":null,"
      "\"status\":\"timeout\"}\n"},
     {"JsonEscapesThePort", readFormat::json, replied("0235", "/tmp/a\"b\\c\nd"),
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\u000ad\","
+     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
      "\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"PrometheusOk", readFormat::prometheus, replied("0235"),
      promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\"} 1\n"},
@@ -112,6 +112,66 @@ TEST(ReadingFormat, PrometheusEscapesTheLabel) {
               std::string::npos)
         << text;
 }
+
+// A port path is whatever bytes its directory entry holds. Every format that names the
+// port writes valid UTF-8: each byte that starts no well-formed sequence becomes U+FFFD.
+struct portNameCase {
+    const char* name;
+    std::string port;
+    std::string written; // the port as valid UTF-8, before any escape of the format
+};
+void PrintTo(const portNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class portNameTable : public ::testing::TestWithParam<portNameCase> {};
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
+    zoneFixture zone("Europe/Berlin");
+    const auto& c = GetParam();
+    const reading r = replied("0235", c.port);
+    std::string escaped; // the JSON string of the written port: U+FFFD as its escape
+    for (std::size_t i = 0; i < c.written.size(); ++i) {
+        if (c.written.compare(i, 3, fffd) == 0) {
+            escaped += "\\ufffd";
+            i += 2;
+        } else {
+            escaped += c.written[i];
+        }
+    }
+    EXPECT_EQ(formatReading(readFormat::json, r),
+              "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"" + escaped +
+                  "\",\"celsius\":23.5,\"status\":\"ok\"}\n");
+    EXPECT_EQ(formatReading(readFormat::csv, r),
+              "2026-12-16T07:29:05+01:00," + c.written + ",23.5,ok\n");
+    const std::string prom = formatReading(readFormat::prometheus, r);
+    EXPECT_NE(prom.find("zepral6n_reading_ok{port=\"" + c.written + "\"} 1\n"), std::string::npos)
+        << prom;
+}
+
+const portNameCase portNameCases[] = {
+    {"LoneContinuationByte",
+     "/dev/tty\x80"
+     "ACM0",
+     "/dev/tty" + fffd + "ACM0"},
+    {"TruncatedSequenceInside",
+     "/dev/tty\xE2\x82"
+     "ACM0",
+     "/dev/tty" + fffd + fffd + "ACM0"},
+    {"TruncatedSequenceAtTheEnd", "/dev/ttyACM\xF0\x9F\x98", "/dev/ttyACM" + fffd + fffd + fffd},
+    {"OverlongSlash", "/dev\xC0\xAFttyACM0", "/dev" + fffd + fffd + "ttyACM0"},
+    {"OverlongThreeBytes", "/dev/\xE0\x80\xAF", "/dev/" + fffd + fffd + fffd},
+    {"Surrogate", "/dev/tty\xED\xA0\x80", "/dev/tty" + fffd + fffd + fffd},
+    {"BeyondU10FFFF", "/dev/tty\xF4\x90\x80\x80", "/dev/tty" + fffd + fffd + fffd + fffd},
+    {"Latin1Byte", "/dev/tty\xE9", "/dev/tty" + fffd},
+    {"ValidUtf8AsItIs", "/dev/capteur-\xC3\xA9t\xC3\xA9-\xF0\x9F\x98\x80",
+     "/dev/capteur-\xC3\xA9t\xC3\xA9-\xF0\x9F\x98\x80"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadingFormat, portNameTable, ::testing::ValuesIn(portNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadingFormat, OnlyCsvHasAHeader) {
     EXPECT_EQ(formatHeader(readFormat::csv), "time,port,celsius,status\n");

@@ -125,6 +125,61 @@ TEST(SerialPort, HoldsTheLineExclusivelyUntilClosed) {
     EXPECT_TRUE(unprivilegedOpenSucceeds(pty.path()));
 }
 
+// Root may open a line that another program holds; the port must not share it. The
+// holder here is the test's own descriptor, claimed as any program claims a line, with
+// a line of its own and a reply waiting that it has not read yet.
+TEST(SerialPort, LeavesALineThatAnotherHoldsAsItWasEvenForRoot) {
+    using zepral::testing::kernelTermios;
+    ptyPair pty;
+    termios raw = pty.attributes();
+    ::cfmakeraw(&raw);
+    raw.c_cflag |= CSTOPB;
+    ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &raw), 0);
+    ASSERT_TRUE(zepral::testing::setSplitSpeed(pty.terminal(), 4800, 9600));
+    ASSERT_EQ(::ioctl(pty.terminal(), TIOCEXCL), 0);
+    pty.send("~G0235");
+    ASSERT_TRUE(eventually([&] { return pty.waitingOnTerminal() == 6; }));
+    kernelTermios before, after;
+    ASSERT_TRUE(zepral::testing::getKernelTermios(pty.terminal(), before));
+    const auto descriptors = zepral::testing::openDescriptors();
+
+    auto port = serialPort::open(pty.path());
+    EXPECT_FALSE(port) << "opened a line that another program holds";
+    EXPECT_EQ(port.errorCode(), EBUSY) << port.error();
+    EXPECT_EQ(zepral::testing::openDescriptors(), descriptors);
+    if (port)
+        port->reset();
+
+    EXPECT_EQ(pty.claimState(), 1) << "the holder's claim was taken away";
+    EXPECT_EQ(pty.waitingOnTerminal(), 6) << "the holder's input was flushed";
+    EXPECT_EQ(pty.received(), "") << "bytes were sent on the holder's line";
+    ASSERT_TRUE(zepral::testing::getKernelTermios(pty.terminal(), after));
+    EXPECT_EQ(after.cflag, before.cflag);
+    EXPECT_EQ(after.iflag, before.iflag);
+    EXPECT_EQ(after.oflag, before.oflag);
+    EXPECT_EQ(after.lflag, before.lflag);
+    EXPECT_EQ(after.ispeed, before.ispeed);
+    EXPECT_EQ(after.ospeed, before.ospeed);
+    for (std::size_t i = 0; i < sizeof after.cc; ++i)
+        EXPECT_EQ(after.cc[i], before.cc[i]) << "c_cc[" << i << "]";
+}
+
+// The monitor connected, and a second program of ours (the reading program, run as
+// root) asks for the same port: the first keeps it and its claim.
+TEST(SerialPort, ASecondOpenOfOurOwnFailsAsBusyAndTheFirstKeepsTheLine) {
+    ptyPair pty;
+    auto first = openOrFail(pty.path());
+    ASSERT_TRUE(first);
+    auto second = serialPort::open(pty.path());
+    EXPECT_FALSE(second);
+    EXPECT_EQ(second.errorCode(), EBUSY) << second.error();
+    second = failure{};
+    EXPECT_EQ(pty.claimState(), 1);
+    const std::uint8_t frame[] = {0x7E, 0x47};
+    EXPECT_TRUE(first->write(frame).ok());
+    EXPECT_EQ(pty.received(), "~G");
+}
+
 TEST(SerialPort, ReadReturnsWhatArrivedUpToTheBuffer) {
     ptyPair pty;
     auto port = openOrFail(pty.path());
