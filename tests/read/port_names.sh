@@ -43,12 +43,9 @@ sys.exit(port.encode() != os.fsencode(sys.argv[2]) and "read back as %a" % port)
   rm -f "$T/textfile"/*
   run_read --port "$link" --format prometheus --output "$T/textfile/zepral6n.prom"
   [ "$STATUS" = 0 ] || fail "prometheus: exit status $STATUS: $(cat "$T/err")"
-  "$PYTHON" "$HERE/textfile_scrape.py" "$T/textfile" >"$T/scraped" 2>"$T/exporter.log"
-  scraped=$?
-  [ "$scraped" = 77 ] && skip "$(cat "$T/scraped")"
-  [ "$scraped" = 0 ] || fail "node_exporter refused the file: $(tail -n 3 "$T/exporter.log"); $(od -An -c "$T/textfile/zepral6n.prom" | head -n 5)"
-  grep -qxF "zepral6n_reading_ok{port=\"$expected\"} 1" "$T/scraped" ||
-    fail "prometheus: the collector read $(cat "$T/scraped")"
+  exported "$T/textfile"
+  grep -qxF "zepral6n_reading_ok{port=\"$expected\"} 1" "$T/exported" ||
+    fail "prometheus: the collector read $(cat "$T/exported")"
   rm "$link"
 done
 echo PASS
