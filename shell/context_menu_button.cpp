@@ -88,10 +88,10 @@ void contextMenuButton::openFromKeyboard() {
 
 void contextMenuButton::popUpAt(QPoint inWindow) {
     QWidget* area = window();
-    // The menu is a pop-up of this window. The menu has no parent, and without a
-    // transient parent the toolkit takes the focused window's; on Wayland a click that
-    // comes back from another application finds none focused yet, and the menu would
-    // open as a window of its own, wherever the compositor puts it.
+    // The menu has no parent widget. Without a transient parent the toolkit ties the
+    // pop-up to the focused window, and on Wayland a click that comes back from another
+    // application finds none focused yet: the menu would open as a window of its own,
+    // wherever the compositor puts it.
     menu_.winId();
     menu_.windowHandle()->setTransientParent(area->windowHandle());
     const QPoint corner = menuCorner(inWindow, menu_.sizeHint(), area->size());

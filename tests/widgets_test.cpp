@@ -507,10 +507,10 @@ TEST_F(windowFixture, MenuOpensAtTheTapWithBothItems) {
     w.actionMenu->hide();
 }
 
-// Without a transient parent the toolkit takes the focused window for the menu's, and
-// on Wayland, with none focused (a click that comes back from another application), the
-// menu opens as a window of its own instead of a pop-up. Here another window has the
-// focus, which the offscreen platform always gives to some window.
+// A menu without a transient parent is tied to the focused window, and on Wayland, with
+// none focused (a click that comes back from another application), it opens as a window
+// of its own instead of a pop-up. Here another window has the focus: the offscreen
+// platform always gives it to some window.
 TEST_F(windowFixture, MenuIsAPopupOfItsOwnWindowWhateverHasTheFocus) {
     build();
     show();
