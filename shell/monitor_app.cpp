@@ -1,6 +1,7 @@
 #include "monitor_app.h"
 
 #include "accessible_factory.h"
+#include "platform_choice.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -10,6 +11,7 @@
 namespace zepral {
 
 toolkitEnvironment prepareToolkit() {
+    choosePlatform();
     // Other scale settings of the toolkit would multiply with ours or replace it.
     for (const char* name : {"QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
                              "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",

@@ -21,9 +21,9 @@ class toolkitEnvironment {
     toolkitEnvironment() = default;
 };
 
-// What has to happen before the toolkit's application exists: the interface scale of
-// 1.2 and no say for user-wide toolkit preferences. Changes the environment, so it runs
-// while the process has no other thread.
+// What has to happen before the toolkit's application exists: the window-system
+// platform, the interface scale of 1.2 and no say for user-wide toolkit preferences.
+// Changes the environment, so it runs while the process has no other thread.
 toolkitEnvironment prepareToolkit();
 
 // The toolkit's application, given no command line, in the Fusion style, with our

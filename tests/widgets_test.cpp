@@ -507,11 +507,41 @@ TEST_F(windowFixture, MenuOpensAtTheTapWithBothItems) {
     w.actionMenu->hide();
 }
 
+// A menu without a transient parent is tied to the focused window, and on Wayland, with
+// none focused (a click that comes back from another application), it opens as a window
+// of its own instead of a pop-up. Here another window has the focus: the offscreen
+// platform always gives it to some window.
+TEST_F(windowFixture, MenuIsAPopupOfItsOwnWindowWhateverHasTheFocus) {
+    build();
+    show();
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    const std::pair<const char*, std::function<void()>> opens[] = {
+        {"tap", [&] { clickInWindow(w.menuBtn); }},
+        {"keyboard", [&] { w.menuBtn->openFromKeyboard(); }}};
+    for (const auto& [how, open] : opens) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(QGuiApplication::focusWindow(), other.windowHandle());
+        open();
+        ASSERT_TRUE(eventuallyGui([&] { return w.actionMenu->isVisible(); }));
+        ASSERT_NE(w.actionMenu->windowHandle(), nullptr);
+        EXPECT_EQ(w.actionMenu->windowHandle()->type(), Qt::Popup);
+        EXPECT_EQ(w.actionMenu->windowHandle()->transientParent(), w.myWindow->windowHandle());
+        w.actionMenu->hide();
+        ASSERT_TRUE(eventuallyGui([&] { return !w.actionMenu->isVisible(); }));
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    }
+}
+
 TEST_F(windowFixture, MenuButtonShowsNoTapHighlightWhilePressed) {
     build();
     show();
     QWindow* window = w.myWindow->windowHandle();
     const QPoint centre = w.menuBtn->mapTo(w.myWindow, w.menuBtn->rect().center());
+    // From outside the button: a test before may have left the pointer on its centre.
+    QTest::mouseMove(window, w.btnConnect->mapTo(w.myWindow, w.btnConnect->rect().center()));
     QTest::mouseMove(window, centre);
     ASSERT_TRUE(eventuallyGui([&] { return w.menuBtn->underMouse(); }));
     const QImage hovered = w.menuBtn->grab().toImage();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The package holds exactly the expected files, with the modes and owners Debian wants,
-# and its directories are root's, mode 755, and none of them empty.
+# and its directories are root's, mode 755, and none of them empty. It suggests the
+# toolkit's Wayland plugin, which it does not need where there is an X server.
 set -uo pipefail
 : "${DEB:?}" "${EXPECTED:?}"
 T=$(mktemp -d)
@@ -28,5 +29,9 @@ awk '{print $3}' "$T/files" | while read -r path; do
     grep -q "^d[^ ]* [^ ]* $path\$" "$T/all" || { echo "FAIL: no directory entry for $path"; exit 1; }
   done
 done || status=1
+suggests=$(dpkg-deb --field "$DEB" Suggests)
+[ "$suggests" = qt6-wayland ] || { echo "FAIL: the package suggests \"$suggests\""; status=1; }
+dpkg-deb --field "$DEB" Depends | grep -q wayland &&
+  { echo "FAIL: the package depends on Wayland: $(dpkg-deb --field "$DEB" Depends)"; status=1; }
 [ $status -eq 0 ] && echo "PASS: $(wc -l <"$T/files") files"
 exit $status
