@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The package's postinst and postrm tell udev to reload its rules and re-trigger the
-# sensor's tty ports, and no other device, only when udev is running, and do nothing
-# otherwise (a container, a chroot, a stale control socket). Run in a private mount
-# namespace with a tmpfs over /run and a stand-in udevadm that records how it is called
-# and, asked for the USB devices with the sensor's IDs, names those of $UDEV_SENSORS.
+# The package's maintainer scripts, run in a private mount namespace with a tmpfs over
+# /run and stand-ins for udevadm and systemd's helpers that record how they are called.
+# udev: postinst and postrm reload the rules and re-trigger the sensor's tty ports, and
+# no other device, only when udev is running, and do nothing otherwise (a container, a
+# chroot, a stale control socket); asked for the USB devices with the sensor's IDs, the
+# stand-in names those of $UDEV_SENSORS. systemd: the collector's timer is never
+# enabled, only recorded for a purge to unlink; stopped before a removal; the manager
+# reloaded where it runs.
 set -uo pipefail
 : "${DEB:?}"
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root for a private mount namespace"; exit 77; }
@@ -11,27 +14,65 @@ T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 dpkg-deb -e "$DEB" "$T/control" || { echo "FAIL: cannot unpack the control files"; exit 1; }
 mkdir "$T/bin"
-cat >"$T/bin/udevadm" <<'EOF2'
+cat >"$T/bin/udevadm" <<'EOF'
 #!/bin/sh
-echo "$*" >>"$UDEVADM_LOG"
+echo "udevadm $*" >>"$CALLS"
 case "$*" in
 *--ping*) [ "$UDEV_ANSWERS" = yes ] ;;
 "trigger --dry-run --verbose --subsystem-match=usb --attr-match=idVendor=0483 --attr-match=idProduct=a26a")
   for d in $UDEV_SENSORS; do echo "/sys/devices/pci0000:00/0000:00:14.0/$d"; done ;;
 esac
-EOF2
-chmod +x "$T/bin/udevadm"
+EOF
+for tool in systemctl deb-systemd-helper deb-systemd-invoke; do
+  printf '#!/bin/sh\necho "%s $*" >>"$CALLS"\n' "$tool" >"$T/bin/$tool"
+done
+chmod +x "$T/bin"/*
+
+# run SCRIPT ARGUMENT UDEV SYSTEMD SENSORS: the script's status in rc, its calls in
+# $T/calls. UDEV is none, stale (a socket nobody answers) or running; SYSTEMD is none
+# or running.
+run() {
+  : >"$T/calls"
+  unshare -m --propagation private -- env PATH="$T/bin:$PATH" CALLS="$T/calls" \
+    UDEV_SENSORS="$5" UDEV_ANSWERS=$([ "$3" = running ] && echo yes || echo no) bash -c '
+      set -e
+      mount -t tmpfs none /run
+      if [ "$1" != none ]; then
+        mkdir -p /run/udev
+        /usr/bin/python3 -c "import socket; socket.socket(socket.AF_UNIX).bind(\"/run/udev/control\")"
+      fi
+      [ "$2" = none ] || mkdir -p /run/systemd/system
+      exec "$3" "$4"' _ "$3" "$4" "$T/control/$1" "$2" >"$T/out" 2>&1
+  rc=$?
+}
+# calls PATTERN: the recorded calls of the tools that match, with ";" between them.
+calls() {
+  local got
+  got=$(grep -E "$1" "$T/calls" | grep -v -- '--ping' | paste -sd ';')
+  echo "${got:--}"
+}
+status=0 count=0
+check() {
+  local what=$1 got=$2 expected=$3
+  count=$((count + 1))
+  if [ $rc -ne 0 ] || [ "$got" != "$expected" ]; then
+    echo "FAIL: $what: status $rc"
+    echo "  calls    \"$got\""
+    echo "  expected \"$expected\""
+    cat "$T/out"
+    status=1
+  fi
+}
 
 usb=/sys/devices/pci0000:00/0000:00:14.0
-find="trigger --dry-run --verbose --subsystem-match=usb --attr-match=idVendor=0483 --attr-match=idProduct=a26a"
-port() { echo "trigger --action=change --subsystem-match=tty --parent-match=$usb/$1"; }
-one="control --reload-rules;$find;$(port usb1/1-2)"
-# script, argument, udev state (none, stale: a socket nobody answers, running), the
-# sensors plugged in (- for none), calls
+find="udevadm trigger --dry-run --verbose --subsystem-match=usb --attr-match=idVendor=0483 --attr-match=idProduct=a26a"
+port() { echo "udevadm trigger --action=change --subsystem-match=tty --parent-match=$usb/$1"; }
+one="udevadm control --reload-rules;$find;$(port usb1/1-2)"
+# script, argument, udev state, the sensors plugged in (- for none), udevadm's calls
 cases=(
   "postinst configure running usb1/1-2 $one"
   "postinst configure running usb1/1-2,usb3/3-1.4 $one;$(port usb3/3-1.4)"
-  "postinst configure running - control --reload-rules;$find"
+  "postinst configure running - udevadm control --reload-rules;$find"
   "postinst configure stale usb1/1-2 -"
   "postinst configure none usb1/1-2 -"
   "postrm remove running usb1/1-2 $one"
@@ -39,32 +80,33 @@ cases=(
   "postrm remove none usb1/1-2 -"
   "postrm upgrade running usb1/1-2 -"
 )
-status=0
 for c in "${cases[@]}"; do
   read -r script arg udev sensors expected <<<"$c"
-  : >"$T/log"
   sensors=${sensors//,/ }
   [ "$sensors" = - ] && sensors=""
-  unshare -m --propagation private -- env PATH="$T/bin:$PATH" UDEVADM_LOG="$T/log" \
-    UDEV_SENSORS="$sensors" \
-    UDEV_ANSWERS=$([ "$udev" = running ] && echo yes || echo no) bash -c '
-      set -e
-      mount -t tmpfs none /run
-      if [ "$1" != none ]; then
-        mkdir -p /run/udev
-        /usr/bin/python3 -c "import socket; socket.socket(socket.AF_UNIX).bind(\"/run/udev/control\")"
-      fi
-      exec "$2" "$3"' _ "$udev" "$T/control/$script" "$arg" >"$T/out" 2>&1
-  rc=$?
-  calls=$(grep -v -- '--ping' "$T/log" | paste -sd ';')
-  [ -n "$calls" ] || calls=-
-  if [ $rc -ne 0 ] || [ "$calls" != "$expected" ]; then
-    echo "FAIL: $script $arg with udev $udev and sensors \"$sensors\": status $rc,"
-    echo "  calls    \"$calls\""
-    echo "  expected \"$expected\""
-    cat "$T/out"
-    status=1
-  fi
+  run "$script" "$arg" "$udev" none "$sensors"
+  check "$script $arg with udev $udev and sensors \"$sensors\"" "$(calls '^udevadm ')" "$expected"
 done
-[ $status -eq 0 ] && echo "PASS: ${#cases[@]} cases"
+
+timer=zepral6n-read-prometheus.timer
+reload="systemctl --system daemon-reload"
+# script, argument, systemd state, the calls of systemd's tools
+cases=(
+  "postinst configure running deb-systemd-helper update-state $timer;$reload"
+  "postinst configure none deb-systemd-helper update-state $timer"
+  "postinst abort-upgrade running -"
+  "prerm remove running deb-systemd-invoke stop $timer zepral6n-read-prometheus.service"
+  "prerm remove none -"
+  "prerm upgrade running -"
+  "postrm remove running $reload"
+  "postrm remove none -"
+  "postrm purge running deb-systemd-helper purge $timer"
+  "postrm upgrade running -"
+)
+for c in "${cases[@]}"; do
+  read -r script arg systemd expected <<<"$c"
+  run "$script" "$arg" none "$systemd" ""
+  check "$script $arg with systemd $systemd" "$(calls '^(systemctl|deb-systemd-)')" "$expected"
+done
+[ $status -eq 0 ] && echo "PASS: $count cases"
 exit $status

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The collector's service line itself: ExecStart of the packaged service, split into
+# words as systemd splits it, run with the package's program on two simulated sensors
+# in the fake /dev and /sys trees, with only the output's directory swapped for a
+# temporary one; node_exporter's textfile collector then reads the file it wrote.
+#
+# The split is Python's shlex, which agrees with systemd on plain words, spaces and
+# quotes; systemd also expands specifiers (%n), variables ($X, ${X}), C-style escapes
+# and takes prefixes such as - or @ before the program, which shlex would not. A line
+# that uses any of those is refused here rather than split differently.
+source "$(dirname "$0")/../read/lib.sh"
+: "${DEB:?}"
+fake_system
+dpkg-deb -x "$DEB" "$T/root" || fail "cannot unpack the package"
+service=$T/root/usr/lib/systemd/system/zepral6n-read-prometheus.service
+[ -f "$service" ] || fail "the package has no collector service"
+value() { sed -n "s/^$1=//p" "$service"; }
+
+mapfile -d '' argv < <("$PYTHON" -c '
+import shlex, sys
+line = sys.argv[1]
+if not line or any(c in line for c in "%$\\") or line[0] in "@-:+!|":
+    sys.exit("ExecStart uses what shlex does not split as systemd does: " + line)
+sys.stdout.write("".join(word + "\0" for word in shlex.split(line)))' "$(value ExecStart)")
+wait $! || fail "cannot split the service line: $(value ExecStart)"
+[ "${#argv[@]}" -gt 1 ] || fail "the service line is \"$(value ExecStart)\""
+
+# The program is the package's; the file goes where the unit's conditions and its one
+# writable directory say, which is the directory swapped.
+program=${argv[0]}
+[ -x "$T/root$program" ] || fail "the service runs $program, which the package does not hold"
+argv[0]=$T/root$program
+dir=$(value ConditionPathIsDirectory)
+[ "$(value ReadWritePaths)" = "$dir" ] || fail "writable: $(value ReadWritePaths), condition: $dir"
+mkdir "$T/textfile"
+swapped=0
+for i in "${!argv[@]}"; do
+  case ${argv[$i]} in
+  "$dir"/*.prom) argv[$i]=$T/textfile/${argv[$i]#"$dir"/}; swapped=$((swapped + 1)) ;;
+  esac
+done
+[ "$swapped" = 1 ] || fail "the service line names $swapped files in $dir: ${argv[*]}"
+
+start_sim --value 235 --link "$T/dev/ttyACM0"
+mkfifo "$T/sim2.in"
+"$SIM" --value 218 --link "$T/dev/ttyACM1" <"$T/sim2.in" >"$T/sim2.out" 2>&1 &
+SIM2=$!
+exec {SIM2FD}>"$T/sim2.in"
+wait_until 5 test -L "$T/dev/ttyACM1" || fail "the second simulator did not start"
+usb_port ttyACM0 0483 a26a
+usb_port ttyACM1 0483 a26a
+
+unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "${argv[@]}" \
+  >"$T/out" 2>"$T/err"
+STATUS=$?
+kill "$SIM2" 2>/dev/null
+[ "$STATUS" = 0 ] || fail "the service line ended with status $STATUS: $(cat "$T/err")"
+[ "$(sim_requests)" = 1 ] && [ "$(grep -c '^rx 7e 47' "$T/sim2.out")" = 1 ] ||
+  fail "requests: $(sim_requests) and $(grep -c '^rx 7e 47' "$T/sim2.out")"
+
+"$PYTHON" "$HERE/textfile_scrape.py" "$T/textfile" >"$T/scraped" 2>"$T/exporter.log"
+scraped=$?
+[ "$scraped" = 77 ] && skip "$(cat "$T/scraped")"
+[ "$scraped" = 0 ] || fail "node_exporter refused the file: $(tail -n 3 "$T/exporter.log")"
+for want in 'zepral6n_temperature_celsius\{.*port="/dev/ttyACM0".*\} 23\.5' \
+  'zepral6n_temperature_celsius\{.*port="/dev/ttyACM1".*\} 21\.8' \
+  'zepral6n_reading_ok\{.*port="/dev/ttyACM0".*\} 1' \
+  'zepral6n_reading_ok\{.*port="/dev/ttyACM1".*\} 1'; do
+  grep -Eqx "$want" "$T/scraped" || fail "no $want among: $(cat "$T/scraped")"
+done
+echo PASS

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The collector's systemd units as the package ships them: systemd-analyze verify has
+# nothing to say about either (it answers warnings with status 0, so any output
+# fails), and the service runs the package's own program. verify
+# wants the program of an absolute ExecStart on the real path, so it runs in a private
+# mount namespace in which the package's usr/bin lies over /usr/bin; it also looks up
+# the units' man: pages, in the package's manual pages.
+set -uo pipefail
+: "${DEB:?}"
+[ "$(id -u)" -eq 0 ] || { echo "SKIP: needs root for a private mount namespace"; exit 77; }
+command -v systemd-analyze >/dev/null || { echo "SKIP: systemd-analyze is not installed"; exit 77; }
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+dpkg-deb -x "$DEB" "$T/root" || { echo "FAIL: cannot unpack the package"; exit 1; }
+units=$T/root/usr/lib/systemd/system
+service=$units/zepral6n-read-prometheus.service
+timer=$units/zepral6n-read-prometheus.timer
+[ -f "$service" ] && [ -f "$timer" ] || { echo "FAIL: the package lacks the units: $(ls "$units")"; exit 1; }
+
+program=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$service")
+[ -x "$T/root$program" ] || { echo "FAIL: the service runs $program, which the package does not hold"; exit 1; }
+
+unshare -m --propagation private -- bash -c '
+  mount -t overlay overlay -o lowerdir="$1/usr/bin:/usr/bin" /usr/bin || exit 9
+  MANPATH=$1/usr/share/man exec systemd-analyze verify "$2" "$3"' _ "$T/root" "$service" "$timer" \
+  >"$T/verify" 2>&1
+rc=$?
+if [ $rc -ne 0 ] || [ -s "$T/verify" ]; then
+  cat "$T/verify"
+  echo "FAIL: systemd-analyze verify: status $rc"
+  exit 1
+fi
+echo PASS
