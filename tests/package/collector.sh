@@ -58,14 +58,11 @@ kill "$SIM2" 2>/dev/null
 [ "$(sim_requests)" = 1 ] && [ "$(grep -c '^rx 7e 47' "$T/sim2.out")" = 1 ] ||
   fail "requests: $(sim_requests) and $(grep -c '^rx 7e 47' "$T/sim2.out")"
 
-"$PYTHON" "$HERE/textfile_scrape.py" "$T/textfile" >"$T/scraped" 2>"$T/exporter.log"
-scraped=$?
-[ "$scraped" = 77 ] && skip "$(cat "$T/scraped")"
-[ "$scraped" = 0 ] || fail "node_exporter refused the file: $(tail -n 3 "$T/exporter.log")"
+exported "$T/textfile"
 for want in 'zepral6n_temperature_celsius\{.*port="/dev/ttyACM0".*\} 23\.5' \
   'zepral6n_temperature_celsius\{.*port="/dev/ttyACM1".*\} 21\.8' \
   'zepral6n_reading_ok\{.*port="/dev/ttyACM0".*\} 1' \
   'zepral6n_reading_ok\{.*port="/dev/ttyACM1".*\} 1'; do
-  grep -Eqx "$want" "$T/scraped" || fail "no $want among: $(cat "$T/scraped")"
+  grep -Eqx "$want" "$T/exported" || fail "no $want among: $(cat "$T/exported")"
 done
 echo PASS
