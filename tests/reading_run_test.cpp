@@ -8,6 +8,7 @@
 
 #include <sys/ioctl.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace zepral {
@@ -208,20 +209,27 @@ TEST_F(oneRun, UntilStoppedAPortThatCannotBeOpenedIsTriedAtEveryReading) {
 }
 
 TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
-    // The port hangs up after the first reading: its descriptor fails from then on,
-    // while the path opens a working terminal again.
+    // The port hangs up after the first reading, as a pulled sensor does: its
+    // descriptor fails from then on, and the path, as after a replug, names another
+    // terminal, with the sensor behind it.
+    ptyPair replugged;
     fakeSensor sensor(pty, {"~G0235"});
-    o.port = pty.path();
+    fakeSensor again(replugged, {"~G0241"});
+    dir.symlink(pty.path(), "ttyACM0");
+    o.port = dir / "ttyACM0";
     o.count = 0;
     o.format = readFormat::value;
-    // The first wait hangs the terminal up, the third stops the run.
+    // The first wait pulls the sensor, the third stops the run.
     EXPECT_EQ(runReadings(o, out, err, {[&](auto) {
-                              if (++waits == 1)
+                              if (++waits == 1) {
                                   ::ioctl(pty.terminal(), TIOCVHANGUP);
+                                  std::filesystem::remove(o.port);
+                                  dir.symlink(replugged.path(), "ttyACM0");
+                              }
                               return waits == 3;
                           }}),
               exitOk);
-    EXPECT_EQ(out.str(), "23.5\n\n23.5\n") << err.str();
+    EXPECT_EQ(out.str(), "23.5\n\n24.1\n") << err.str();
 }
 
 TEST_F(oneRun, PortThatIsNotATerminalCannotBeUsed) {

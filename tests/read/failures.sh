@@ -60,7 +60,7 @@ lines=$(grep -c '^line ' "$T/sim.out")
 sim send '~G0111'
 wait_until 5 '[ -s "$T/holder.log" ]' || fail "the holder did not read the sensor"
 run_read --port "$PORT"
-expect 2 "" "zepral6n-read: $PORT is in use by another program"
+expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
 [ "$(sim_requests)" = "$requests" ] || fail "the sensor saw $(($(sim_requests) - requests)) requests"
 [ "$(grep -c '^line ' "$T/sim.out")" = "$lines" ] || fail "the holder's line was changed: $(sim_line)"
 port_held || fail "the holder's claim was taken away: $(sim_line)"
