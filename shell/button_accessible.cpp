@@ -29,11 +29,16 @@ QAccessible::State iconButtonAccessible::state() const {
     return s;
 }
 
+// A disabled control offers nothing and does nothing, as the toolkit's own buttons.
 QStringList iconButtonAccessible::actionNames() const {
+    if (!widget()->isEnabled())
+        return {};
     return QStringList{pressAction()} + QAccessibleWidget::actionNames();
 }
 
 void iconButtonAccessible::doAction(const QString& actionName) {
+    if (!widget()->isEnabled())
+        return;
     if (actionName == pressAction())
         button()->click();
     else
@@ -62,10 +67,14 @@ QAccessible::State menuButtonAccessible::state() const {
 }
 
 QStringList menuButtonAccessible::actionNames() const {
+    if (!widget()->isEnabled())
+        return {};
     return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
 }
 
 void menuButtonAccessible::doAction(const QString& actionName) {
+    if (!widget()->isEnabled())
+        return;
     if (actionName == pressAction() || actionName == showMenuAction())
         button()->openFromKeyboard();
     else

@@ -37,11 +37,16 @@ QString portListAccessible::plainText() const {
     return list()->shownText();
 }
 
+// Disabled, the list offers nothing and does nothing, as a tap would.
 QStringList portListAccessible::actionNames() const {
+    if (!widget()->isEnabled())
+        return {};
     return QStringList{showMenuAction()} + QAccessibleWidget::actionNames();
 }
 
 void portListAccessible::doAction(const QString& actionName) {
+    if (!widget()->isEnabled())
+        return;
     if (actionName == showMenuAction())
         list()->showPopup();
     else

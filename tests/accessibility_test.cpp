@@ -232,6 +232,49 @@ TEST_F(accessFixture, FailureDialogIsAnAlertThatTakesAndGivesBackTheFocus) {
     EXPECT_EQ(focus(), w.btnConnect);
 }
 
+TEST_F(accessFixture, DisabledControlsIgnoreTheirActions) {
+    ptyPair pty;
+    ports = {pty.path()};
+    build();
+    showActive();
+    w.combo->setFocus();
+    key(Qt::Key_Right); // Connect would now open the pty
+    const std::vector<QWidget*> controls{w.btnAct,  w.menuBtn,    w.combo,
+                                         w.btnScan, w.btnConnect, w.gridText};
+    // What each control offers while it can be used, tried once the dialog blocks it.
+    std::vector<QStringList> offered;
+    for (QWidget* control : controls) {
+        QAccessibleActionInterface* actions = accessibleOf(control)->actionInterface();
+        offered.push_back(actions != nullptr ? actions->actionNames() : QStringList{});
+    }
+    EXPECT_TRUE(offered[1].contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_TRUE(offered[2].contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_TRUE(offered[4].contains(QAccessibleActionInterface::pressAction()));
+
+    w.myWindow->showInformation("Information", "Cannot connect");
+    informationPanel* dialog = w.myWindow->informationDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    ports = {pty.path(), "/dev/ttyACM5"}; // what a rescan would find
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        QAccessibleActionInterface* actions = accessibleOf(controls[i])->actionInterface();
+        if (actions == nullptr)
+            continue;
+        EXPECT_TRUE(actions->actionNames().isEmpty()) << i;
+        for (const QString& name : offered[i] + actions->actionNames()) {
+            SCOPED_TRACE(controls[i]->objectName().toStdString() + " " + name.toStdString());
+            actions->doAction(name);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(w.actionMenu->isVisible());
+            EXPECT_FALSE(w.combo->popupVisible());
+            EXPECT_FALSE(state.connected.load());
+            EXPECT_EQ(w.combo->options(), std::vector<std::string>{pty.path()});
+            EXPECT_EQ(focus(), dialog->okButton());
+            w.actionMenu->hide();
+            w.combo->popupList()->window()->hide();
+        }
+    }
+}
+
 TEST_F(accessFixture, DialogAtStartUpHandsTheFocusToTheFirstControl) {
     build(home / "ttyACM9");
     showActive();
