@@ -22,6 +22,7 @@ class portOptionAccessible : public partAccessible {
         s.focusable = true;
         s.selected = !option_.empty() && list_->chosen() == option_;
         s.focused = s.selected && list_->hasFocus();
+        s.disabled = !list_->isEnabled();
         return s;
     }
 
