@@ -3,6 +3,8 @@
 #include "context_menu_button.h"
 #include "main_window.h"
 
+#include <QMetaObject>
+
 namespace zepral {
 
 iconButtonAccessible::iconButtonAccessible(iconButton* button)
@@ -29,11 +31,16 @@ QAccessible::State iconButtonAccessible::state() const {
     return s;
 }
 
+// A disabled control offers nothing and does nothing, as the toolkit's own buttons.
 QStringList iconButtonAccessible::actionNames() const {
+    if (!widget()->isEnabled())
+        return {};
     return QStringList{pressAction()} + QAccessibleWidget::actionNames();
 }
 
 void iconButtonAccessible::doAction(const QString& actionName) {
+    if (!widget()->isEnabled())
+        return;
     if (actionName == pressAction())
         button()->click();
     else
@@ -62,14 +69,60 @@ QAccessible::State menuButtonAccessible::state() const {
 }
 
 QStringList menuButtonAccessible::actionNames() const {
+    if (!widget()->isEnabled())
+        return {};
     return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
 }
 
 void menuButtonAccessible::doAction(const QString& actionName) {
+    if (!widget()->isEnabled())
+        return;
     if (actionName == pressAction() || actionName == showMenuAction())
         button()->openFromKeyboard();
     else
         QAccessibleWidget::doAction(actionName);
+}
+
+namespace {
+
+void tellNewName(iconButton& button) {
+    QAccessibleEvent named(&button, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent described(&button, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
+}
+
+} // namespace
+
+// The bridge to the accessibility bus (Qt 6.4) sends a name change with the object where
+// the new name belongs, and Orca 43 fails on it for the control it presents: the button
+// with the focus. That button is presented again instead, as a new object taking the
+// focus, which a screen reader announces with its name as it does any focused control.
+// A button without the focus gets the name change, which a screen reader only notes.
+void announceNewName(iconButton& button) {
+    if (!QAccessible::isActive())
+        return;
+    if (!button.hasFocus()) {
+        tellNewName(button);
+        return;
+    }
+    // Later, on its own: the old object may be the one whose action pressed the button.
+    // The call goes with the button, should that go first.
+    QMetaObject::invokeMethod(
+        &button,
+        [b = &button] {
+            if (!QAccessible::isActive())
+                return;
+            if (!b->hasFocus()) {
+                tellNewName(*b);
+                return;
+            }
+            if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(b))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+            QAccessibleEvent focus(b, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace zepral

@@ -35,4 +35,8 @@ class menuButtonAccessible : public QAccessibleWidget {
     contextMenuButton* button() const;
 };
 
+// Called on the GUI thread once the button shows another icon, and so has another name.
+// Costs nothing while no assistive technology is listening.
+void announceNewName(iconButton& button);
+
 } // namespace zepral

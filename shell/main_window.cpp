@@ -1,8 +1,8 @@
 #include "main_window.h"
 
+#include "button_accessible.h"
 #include "themed_icons.h"
 
-#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
@@ -62,12 +62,7 @@ void iconButton::setIcon(iconKind icon) {
     setToolTip(iconName(icon));
     update();
     // The accessible name and description are read from the icon.
-    if (QAccessible::isActive()) {
-        QAccessibleEvent named(this, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&named);
-        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
-        QAccessible::updateAccessibility(&described);
-    }
+    announceNewName(*this);
 }
 
 // Outside a dialog a push button takes no Enter; ours do, once for each press.

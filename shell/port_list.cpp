@@ -1,6 +1,7 @@
 #include "port_list.h"
 
-#include <QAccessible>
+#include "port_list_accessible.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHelpEvent>
@@ -53,12 +54,8 @@ void portList::setPlaceholder(const std::string& text) {
         shownTextChanged();
 }
 
-// Listeners are told as a combo box tells them of a new current text.
 void portList::shownTextChanged() {
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent event(this, shownText());
-        QAccessible::updateAccessibility(&event);
-    }
+    announceShownText(*this);
 }
 
 QString portList::shownText() const {

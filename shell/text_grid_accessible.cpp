@@ -4,8 +4,36 @@
 
 namespace zepral {
 
+readingAnnouncement::readingAnnouncement(QAccessibleInterface* display)
+    : partAccessible(display, QAccessible::Notification) {}
+
+QString readingAnnouncement::text(QAccessible::Text t) const {
+    return t == QAccessible::Name ? reading_ : QString();
+}
+
+QAccessible::State readingAnnouncement::state() const {
+    QAccessible::State s;
+    s.invisible = !shown_;
+    s.readOnly = true;
+    return s;
+}
+
+void readingAnnouncement::announce(const QString& reading) {
+    if (shown_) {
+        shown_ = false;
+        QAccessibleEvent hidden(this, QAccessible::ObjectHide);
+        QAccessible::updateAccessibility(&hidden);
+    }
+    reading_ = reading;
+    shown_ = true;
+    // A screen reader speaks a notification as it shows up.
+    QAccessibleEvent shown(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
+}
+
 textGridAccessible::textGridAccessible(textGrid* grid)
-    : readOnlyTextAccessible(grid, QAccessible::EditableText), announced_(plainText()) {}
+    : readOnlyTextAccessible(grid, QAccessible::EditableText), announced_(plainText()),
+      announcement_(new readingAnnouncement(this)) {}
 
 textGrid* textGridAccessible::grid() const {
     return static_cast<textGrid*>(widget());
@@ -67,11 +95,25 @@ int textGridAccessible::offsetAtPoint(const QPoint& point) const {
     return offset + column;
 }
 
+QAccessibleInterface* textGridAccessible::child(int index) const {
+    return index == 0 ? announcement_.get() : nullptr;
+}
+
+int textGridAccessible::indexOfChild(const QAccessibleInterface* child) const {
+    return child != nullptr && child == announcement_.get() ? 0 : -1;
+}
+
 void textGridAccessible::rowsReplaced() {
     QString now = plainText();
     QAccessibleTextUpdateEvent event(grid(), 0, announced_, now);
     announced_ = std::move(now);
     QAccessible::updateAccessibility(&event);
+    // The reading is the display's one line with text; the empty display says nothing.
+    QStringList lines = grid()->rows();
+    lines.removeAll(QString());
+    auto* announcement = static_cast<readingAnnouncement*>(announcement_.get());
+    if (!lines.isEmpty() && announcement != nullptr)
+        announcement->announce(lines.join(QLatin1Char(' ')));
 }
 
 void announceNewRows(textGrid& grid) {

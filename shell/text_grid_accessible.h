@@ -1,11 +1,30 @@
 #pragma once
 // The display as assistive technology sees it: a read-only, multi-line text holding the
-// rows, which tells its listeners of every new text, so that a new reading is spoken.
+// rows, which tells its listeners of every new text. A screen reader speaks new text only
+// of the object with the focus, which the display never has; so the display also holds
+// an announcement, a notification named by the newest reading that shows up with it.
+#include "part_accessible.h"
 #include "read_only_text_accessible.h"
 
 namespace zepral {
 
 class textGrid;
+
+class readingAnnouncement : public partAccessible {
+  public:
+    explicit readingAnnouncement(QAccessibleInterface* display);
+
+    QString text(QAccessible::Text t) const override;
+    // Hidden until the first reading; never drawn, never focused.
+    QAccessible::State state() const override;
+
+    // Hides the last announcement and shows this one.
+    void announce(const QString& reading);
+
+  private:
+    QString reading_;
+    bool shown_ = false;
+};
 
 class textGridAccessible : public readOnlyTextAccessible {
   public:
@@ -18,13 +37,19 @@ class textGridAccessible : public readOnlyTextAccessible {
     QRect characterRect(int offset) const override;
     int offsetAtPoint(const QPoint& point) const override;
 
-    // The rows have been replaced: listeners hear the old text go and the new one come.
+    int childCount() const override { return 1; }
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+
+    // The rows have been replaced: listeners hear the old text go and the new one come,
+    // and the announcement of a reading.
     void rowsReplaced();
 
   private:
     textGrid* grid() const;
 
     QString announced_;
+    registeredPart announcement_;
 };
 
 // Called on the GUI thread whenever the grid has taken new rows. Costs nothing while no

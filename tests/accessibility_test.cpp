@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "port_list.h"
 #include "text_grid.h"
+#include "text_grid_accessible.h"
 
 #include "support/pty_pair.h"
 #include "support/window_fixture.h"
@@ -139,6 +140,79 @@ TEST(DisplayText, HoldsTheRowsWithTheirPlaces) {
     EXPECT_EQ(text->offsetAtPoint(grid.mapToGlobal(QPoint(5 * cell.width(), 0))), -1);
 }
 
+// The display's announcement: nothing before the first reading, then a notification
+// named by the newest reading, never drawn and never focused.
+TEST(DisplayText, AnnouncesEachReadingAsANotification) {
+    textGrid grid;
+    grid.replaceText(std::string(11, '\n'));
+    auto* display = dynamic_cast<textGridAccessible*>(accessibleOf(&grid));
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(display->childCount(), 1);
+    QAccessibleInterface* note = display->child(0);
+    EXPECT_EQ(note->role(), QAccessible::Notification);
+    EXPECT_EQ(note->parent(), display);
+    EXPECT_EQ(display->indexOfChild(note), 0);
+    // What the grid calls while a screen reader listens, which the offscreen platform's
+    // never does.
+    display->rowsReplaced();
+    EXPECT_TRUE(note->state().invisible);
+    for (const std::string reading :
+         {"16.12.2026 03:44:37:  23.5 C", "16.12.2026 03:44:38:    Err"}) {
+        grid.replaceText(reading + std::string(11, '\n'));
+        display->rowsReplaced();
+        EXPECT_EQ(note->text(QAccessible::Name).toStdString(), reading);
+        EXPECT_FALSE(note->state().invisible);
+        EXPECT_FALSE(note->state().focusable);
+        EXPECT_TRUE(note->rect().isEmpty());
+    }
+}
+
+// The options under the combo box in a list, as the toolkit's own combo box holds them:
+// never drawn, the chosen one selected, and focused while the field has the focus.
+TEST_F(accessFixture, PortListHoldsItsOptionsWithTheChosenOneSelected) {
+    ports = {"/dev/ttyACM0", "/dev/ttyACM1"};
+    build();
+    showActive();
+    QAccessibleInterface* combo = accessibleOf(w.combo);
+    ASSERT_EQ(combo->childCount(), 1);
+    QAccessibleInterface* list = combo->child(0);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->parent(), combo);
+    EXPECT_EQ(combo->indexOfChild(list), 0);
+    EXPECT_TRUE(list->state().invisible);
+    // "name", then " selected" and " focused" as they hold, one row per option.
+    auto options = [list] {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* option = list->child(i);
+            EXPECT_EQ(option->role(), QAccessible::ListItem);
+            EXPECT_EQ(option->parent(), list);
+            EXPECT_EQ(list->indexOfChild(option), i);
+            EXPECT_TRUE(option->state().invisible);
+            rows.push_back(option->text(QAccessible::Name).toStdString() +
+                           (option->state().selected ? " selected" : "") +
+                           (option->state().focused ? " focused" : ""));
+        }
+        return rows;
+    };
+    using rows = std::vector<std::string>;
+    EXPECT_EQ(options(), (rows{"/dev/ttyACM0", "/dev/ttyACM1"}));
+    w.combo->setFocus();
+    key(Qt::Key_Left);
+    EXPECT_EQ(options(), (rows{"/dev/ttyACM0", "/dev/ttyACM1 selected focused"}));
+
+    // A rescan's options are new objects, the old ones gone; the chosen port stays selected.
+    const QAccessible::Id old = QAccessible::uniqueId(list->child(1));
+    w.btnScan->setFocus();
+    ports = {"/dev/ttyACM1", "/dev/ttyUSB0"};
+    key(Qt::Key_Space);
+    EXPECT_EQ(options(), (rows{"/dev/ttyACM1 selected", "/dev/ttyUSB0"}));
+    EXPECT_EQ(QAccessible::accessibleInterface(old), nullptr);
+    ports = {"/dev/ttyUSB0"};
+    key(Qt::Key_Space);
+    EXPECT_EQ(options(), (rows{"/dev/ttyUSB0"}));
+}
+
 TEST_F(accessFixture, PortListValueIsWhatItShowsAndItsPopupNamesItsRows) {
     ports = {"/dev/ttyACM0", "/dev/ttyACM1"};
     build();
@@ -230,6 +304,49 @@ TEST_F(accessFixture, FailureDialogIsAnAlertThatTakesAndGivesBackTheFocus) {
     key(Qt::Key_Space);
     EXPECT_TRUE(eventuallyGui([&] { return !dialog->isVisible(); }));
     EXPECT_EQ(focus(), w.btnConnect);
+}
+
+TEST_F(accessFixture, DisabledControlsIgnoreTheirActions) {
+    ptyPair pty;
+    ports = {pty.path()};
+    build();
+    showActive();
+    w.combo->setFocus();
+    key(Qt::Key_Right); // Connect would now open the pty
+    const std::vector<QWidget*> controls{w.btnAct,  w.menuBtn,    w.combo,
+                                         w.btnScan, w.btnConnect, w.gridText};
+    // What each control offers while it can be used, tried once the dialog blocks it.
+    std::vector<QStringList> offered;
+    for (QWidget* control : controls) {
+        QAccessibleActionInterface* actions = accessibleOf(control)->actionInterface();
+        offered.push_back(actions != nullptr ? actions->actionNames() : QStringList{});
+    }
+    EXPECT_TRUE(offered[1].contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_TRUE(offered[2].contains(QAccessibleActionInterface::showMenuAction()));
+    EXPECT_TRUE(offered[4].contains(QAccessibleActionInterface::pressAction()));
+
+    w.myWindow->showInformation("Information", "Cannot connect");
+    informationPanel* dialog = w.myWindow->informationDialog();
+    ASSERT_TRUE(dialog->isVisible());
+    ports = {pty.path(), "/dev/ttyACM5"}; // what a rescan would find
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        QAccessibleActionInterface* actions = accessibleOf(controls[i])->actionInterface();
+        if (actions == nullptr)
+            continue;
+        EXPECT_TRUE(actions->actionNames().isEmpty()) << i;
+        for (const QString& name : offered[i] + actions->actionNames()) {
+            SCOPED_TRACE(controls[i]->objectName().toStdString() + " " + name.toStdString());
+            actions->doAction(name);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(w.actionMenu->isVisible());
+            EXPECT_FALSE(w.combo->popupVisible());
+            EXPECT_FALSE(state.connected.load());
+            EXPECT_EQ(w.combo->options(), std::vector<std::string>{pty.path()});
+            EXPECT_EQ(focus(), dialog->okButton());
+            w.actionMenu->hide();
+            w.combo->popupList()->window()->hide();
+        }
+    }
 }
 
 TEST_F(accessFixture, DialogAtStartUpHandsTheFocusToTheFirstControl) {

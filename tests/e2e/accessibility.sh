@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a screen reader reads of the window, through the real accessibility bus, while
 # only the keyboard is used: the tree of roles, names and values at a first start and
-# once connected, the connect button's name following the state, a reading read back
-# from the display's text with its text-changed event, and the failure dialog, named,
+# once connected, a chosen port told as the list's selected option, the connect button
+# presented again under its new name, a reading read back from the display's text with
+# its text-changed event and announced as a notification, and the failure dialog, named,
 # with its text, announced, and giving the focus back when it closes.
 PYTHON=/usr/bin/python3
 PROBE=$(dirname "$0")/atspi_probe.py
@@ -75,17 +76,24 @@ compare_tree "at a first start" "$(window_tree "$TITLE" "(Select one)" Connect)"
 # Choose the port and connect, from the keyboard.
 focus_window
 tab_to "combo box | Serial port"
+mark_events
 keys Right
 wait_until 5 '[ "$(probe get "$MON_PID" "combo box" "Serial port" | cut -d"|" -f2)" = " /dev/ttyACM0 " ]' ||
   fail "choosing a port does not show in the list: $(probe get "$MON_PID" "combo box" "Serial port")"
+wait_until 5 heard "'^object:selection-changed \| combo box \| Serial port \| 0 \| /dev/ttyACM0$'" ||
+  fail "the choice was not told as the list's selected option: $(tail -n 5 "$T/events")"
+wait_until 5 heard "'^focus: \| list item \| /dev/ttyACM0 \|'" ||
+  fail "the chosen option was not presented: $(tail -n 5 "$T/events")"
 tab_to "push button | Connect"
 mark_events
 keys space
 wait_until 10 focused_is "'push button | Disconnect'" ||
   fail "after the connect the focus is on \"$(probe focused "$MON_PID")\", title \"$(title)\""
 [ "$(title)" = "$TITLE (connected)" ] || fail "title is \"$(title)\""
-wait_until 5 heard "'^object:property-change:accessible-name \| push button \| Disconnect \|'" ||
-  fail "no name change was announced for the connect button"
+# A name change of the focused button is lost on the way (the bus's event carries the
+# object, not the name): the button is presented again, as a newly focused control.
+wait_until 5 heard "'^focus: \| push button \| Disconnect \|'" ||
+  fail "the connect button was not presented under its new name: $(tail -n 5 "$T/events")"
 compare_tree "when connected" "$(window_tree "$TITLE (connected)" /dev/ttyACM0 Disconnect)"
 
 # A reading, read back through the display's text, and the event that tells of it.
@@ -96,6 +104,8 @@ display_shows() { probe get "$MON_PID" text Reading | grep -Eq "^Reading \| $rea
 wait_until 10 display_shows || fail "the display's text is $(probe get "$MON_PID" text Reading)"
 wait_until 5 heard "'^object:text-changed:insert \| text \| Reading \| 0 \| $reading'" ||
   fail "no text-changed event for the reading: $(tail -n 5 "$T/events")"
+wait_until 5 heard "'^object:state-changed:showing \| notification \| $reading \| 1 \|'" ||
+  fail "the reading was not announced: $(tail -n 5 "$T/events")"
 close_monitor || fail "exit status $?"
 
 # The failure dialog at start-up: an alert named Information with its text, over the

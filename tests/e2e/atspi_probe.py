@@ -7,7 +7,11 @@ r"""What a screen reader sees of the monitor, read through the accessibility bus
                                      first shown object of that role and name
   atspi_probe.py focused PID         "role | name" of the object with the focus
   atspi_probe.py listen FILE         writes each event, one a line, "type | role |
-                                     name | detail1 | any_data"; "ready" once listening
+                                     name | detail1 | data"; "ready" once listening
+
+The data of an event is its any_data when that is a text or a number; for a selection
+change it is the name of the selected object under the source (a combo box's chosen
+option, one level below its list).
 
 The value of an object is what its text interface holds, else its numeric value, else
 nothing. Line feeds are written as \n, so that each object is one row.
@@ -83,6 +87,20 @@ def states(acc):
     return ",".join(sorted(pyatspi.stateToString(s) for s in present))
 
 
+def selected_under(acc, depth=2):
+    """The name of the first selected object up to depth levels under acc, shown or not."""
+    for i in range(acc.childCount):
+        child = acc.getChildAtIndex(i)
+        if child is None:
+            continue
+        if child.getState().contains(pyatspi.STATE_SELECTED):
+            return child.name
+        found = selected_under(child, depth - 1) if depth > 1 else ""
+        if found:
+            return found
+    return ""
+
+
 def listen(path):
     out = open(path, "a", buffering=1)
 
@@ -91,12 +109,17 @@ def listen(path):
         role = source.getRoleName() if source is not None else ""
         name = source.name if source is not None else ""
         data = event.any_data if isinstance(event.any_data, (str, int)) else ""
+        if event.type.startswith("object:selection-changed") and source is not None:
+            data = selected_under(source)
         out.write("%s | %s | %s | %s | %s\n" % (event.type, role, escaped(name), event.detail1,
                                                 escaped(data)))
 
+    # As a screen reader does, for values too: the toolkit sends a combo box's choice only
+    # while someone listens for them.
     pyatspi.Registry.registerEventListener(
-        heard, "object:text-changed", "object:state-changed:showing",
-        "object:state-changed:focused", "object:property-change:accessible-name", "focus:")
+        heard, "object:text-changed", "object:state-changed:showing", "object:selection-changed",
+        "object:value-changed", "object:state-changed:focused",
+        "object:property-change:accessible-name", "focus:")
     out.write("ready\n")
     pyatspi.Registry.start()
 

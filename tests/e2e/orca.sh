@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# What Orca, the screen reader, says while only the keyboard is used: the port chosen in
+# the list, the connect button's new name once connected, and a reading asked for from
+# the menu. Orca runs with no speech engine and writes each phrase it would speak to its
+# debug log as "SPEECH OUTPUT: '...'", beside its handling of every event: the log is the
+# check, and it must show no error for our events.
+PYTHON=/usr/bin/python3
+if [ -z "${ZEPRAL_A11Y_SESSION:-}" ]; then
+  source "$(dirname "$0")/../support/fake_system.sh"
+  for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd orca; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
+  "$PYTHON" -c 'import pyatspi' 2>/dev/null || skip "no pyatspi for $PYTHON"
+  # A session bus of our own, which starts the accessibility bus when Orca first asks.
+  runtime=$(mktemp -d /tmp/zepral-orca-bus.XXXXXX)
+  XDG_RUNTIME_DIR=$runtime HOME=$runtime ZEPRAL_A11Y_SESSION=1 dbus-run-session -- bash "$0" "$@"
+  status=$?
+  rm -rf "$runtime"
+  exit $status
+fi
+source "$(dirname "$0")/lib.sh"
+
+LOG=$T/orca.log
+ORCA_PID=""
+trap '[ -n "$ORCA_PID" ] && kill "$ORCA_PID" 2>/dev/null; cleanup' EXIT
+mark() { MARK=$(wc -l <"$LOG"); }
+# What Orca said since the mark, a phrase a line (each still followed by its voice).
+spoken() { tail -n +$((MARK + 1)) "$LOG" | sed -n "s/.*SPEECH OUTPUT: '//p"; }
+# said PATTERN WHAT: waits for Orca to say what matches since the mark.
+said() {
+  local pattern=$1
+  wait_until 10 'spoken | grep -Eq -- "$pattern"' && return 0
+  fail "Orca said nothing matching \"$pattern\" $2; it said: $(spoken | tr '\n' '|')"
+}
+
+start_x
+fake_system
+start_sim --value 235
+
+# Settings of its own: no speech engine (the phrases still reach the log), no braille.
+mkdir -p "$T/orca"
+cat >"$T/orca/user-settings.conf" <<'EOF'
+{"general": {"speechServerFactory": "", "enableBraille": false, "firstStart": false},
+ "profiles": {"default": {"profile": ["Default", "default"]}},
+ "pronunciations": {}, "keybindings": {}}
+EOF
+# Orca refuses to start beside another Orca of the same user anywhere on the machine; a
+# process namespace of its own shows it none. Its log is written line by line (Orca
+# buffers it), so that each phrase can be waited for as it comes.
+ORCA_LOG=$LOG unshare --pid --fork --kill-child --mount-proc -- "$PYTHON" -c '
+import builtins, os, runpy, sys
+log, plain = os.environ["ORCA_LOG"], builtins.open
+builtins.open = lambda f, *a, **k: plain(f, "w", buffering=1) if f == log else plain(f, *a, **k)
+sys.argv[0] = "orca"
+runpy.run_path("/usr/bin/orca", run_name="__main__")' -u "$T/orca" --debug-file="$LOG" \
+  >"$T/orca.out" 2>&1 &
+ORCA_PID=$!
+MARK=0
+wait_until 30 '[ -s "$LOG" ] && spoken | grep -q "Screen reader on"' ||
+  fail "Orca did not start: $(tail -n 5 "$T/orca.out")"
+
+# No setting forces the toolkit's accessibility on: a running screen reader does.
+start_monitor
+focus_window
+said '^Status push button' "when the window took the focus"
+mark
+keys Tab
+said '^Actions push button' "on Tab"
+mark
+keys Tab
+said '^Serial port combo box' "on Tab"
+
+mark
+keys Right
+said '/dev/ttyACM0' "when the port was chosen"
+
+mark
+keys Tab Tab
+said '^Connect push button' "on Tab"
+mark
+keys space
+said '^Disconnect push button' "after the connect"
+wait_until 5 '[ "$(title)" = "$TITLE (connected)" ]' || fail "title is \"$(title)\""
+
+# Back to "+", the menu, and Temperature: the simulator answers the request.
+mark
+keys shift+Tab shift+Tab shift+Tab
+said '^Actions push button' "on Shift+Tab"
+mark
+keys space
+said '^Temperature' "when the menu opened"
+mark
+keys Return
+said '[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: +23\.5 C' "for the reading"
+
+errors=$(grep -nE 'Traceback|IndexError|ERROR: Could not process|bad content sent to speak' "$LOG")
+[ -z "$errors" ] || fail "Orca's log shows errors: $errors"
+close_monitor || fail "exit status $?"
+echo PASS
