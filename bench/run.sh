@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks of the monitor beside a bare Qt Widgets window with one button (the
-# floor). Prints one table of medians and, given a bench-preset build, the start-up
-# timeline. Needs root, like the end-to-end tests.
+# floor). Prints one table of medians, the reading program's slot over many sensors,
+# and, given a bench-preset build, the start-up timeline. Needs root, like the
+# end-to-end tests.
 #
 # Start-up: each program is started by xwin itself, with nothing in between, a fresh
 # HOME every time and the machine's own /dev (listing the ports is part of a real
@@ -172,6 +173,10 @@ row "close request to process exit (ms)" "${fig[monitor.close]}" "${fig[floor.cl
 while read -r name _ p50 _ _ p99 _ n; do
   row "$name p50 / p99 (ms) $n" "$p50 / $p99" "-" "-" "$([ "$name" = reply-to-display ] && echo 'p99 < 5' || echo 'p99 < 2')"
 done <<<"$latency"
+echo
+# zepral6n-read's slot with --all over 1, 4 and 16 simulated sensors (also run on its own:
+# build/default/bench/read-slot-bench [ROUNDS [TIMEOUT_MS]]).
+"$BUILD/bench/read-slot-bench" "$ROUNDS"
 if [ -n "$TIMELINE_BUILD" ]; then
   echo
   echo "start-up timeline, medians of $TIMELINE_RUNS runs of the bench build: each mark from the one"

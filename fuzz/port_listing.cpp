@@ -1,7 +1,7 @@
 // Fake /dev and /sys trees built from the fuzzer's bytes (names, links, identity files
 // with odd content, loops of links) through the port listing: no crash, every failure
 // is a value, no descriptor is left open, and only ports whose identity files read as
-// the sensor's are offered.
+// the sensor's are offered, each with its device's serial number.
 //
 // The input describes the trees, one entry a line, paths relative to their root:
 //   d PATH            a directory, with its parents
@@ -170,25 +170,27 @@ std::string firstLine(const fs::path& p) {
     return line;
 }
 
-// Whether the tree describes the port as the sensor, found by other means than the
-// listing's: the library's own path resolution and stream reading.
-bool describedAsSensor(const std::string& sysRoot, const std::string& name) {
+// The USB device of the port when the tree describes the port as the sensor, found by
+// other means than the listing's: the library's own path resolution and stream reading.
+std::optional<fs::path> sensorDevice(const std::string& sysRoot, const std::string& name) {
     std::error_code ec;
     const fs::path device = fs::canonical(sysRoot + "/class/tty/" + name + "/device", ec);
     if (ec)
-        return false;
+        return std::nullopt;
     const fs::path subsystem = fs::canonical(device / "subsystem", ec);
     if (ec)
-        return false;
+        return std::nullopt;
     fs::path usbDevice;
     if (subsystem.filename() == "usb")
         usbDevice = device.parent_path();
     else if (subsystem.filename() == "usb-serial")
         usbDevice = device.parent_path().parent_path();
     else
-        return false;
+        return std::nullopt;
     const std::string product = firstLine(usbDevice / "idProduct");
-    return firstLine(usbDevice / "idVendor") == "0483" && (product == "a26a" || product == "A26A");
+    if (firstLine(usbDevice / "idVendor") != "0483" || (product != "a26a" && product != "A26A"))
+        return std::nullopt;
+    return usbDevice;
 }
 
 int lowestFreeDescriptor() {
@@ -254,11 +256,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         listed.push_back(p.devicePath);
     }
     require(std::is_sorted(listed.begin(), listed.end()), "the ports are not in byte order");
-    for (const auto& path : zepral::sensorPorts(*ports)) {
+    const auto sensors = zepral::sensorIdentities(*ports);
+    require(zepral::sensorPorts(*ports).size() == sensors.size(),
+            "the port list and the sensors' identities disagree");
+    for (const auto& sensor : sensors) {
+        const std::string& path = sensor.port;
         require(std::find(listed.begin(), listed.end(), path) != listed.end(),
                 "an offered port was not listed: " + path);
-        require(describedAsSensor(roots.sys, path.substr(devPrefix.size())),
-                "a port that is not the sensor is offered: " + path);
+        const auto device = sensorDevice(roots.sys, path.substr(devPrefix.size()));
+        require(device.has_value(), "a port that is not the sensor is offered: " + path);
+        require(sensor.serial == firstLine(*device / "serial"),
+                "the serial number of " + path + " is not its device's: " + sensor.serial);
     }
     return 0;
 }

@@ -1,24 +1,58 @@
 #include "port_choice.h"
 
 namespace zepral {
+namespace {
 
-outcome<std::string> onlySensorPort(const scanRoots& roots) {
-    // A USB sensor is never a ttyS port: those are listed unopened.
+const char* const noSensor = "no sensor found among the serial ports";
+
+std::string namesOf(const std::vector<sensorIdentity>& sensors) {
+    std::string list;
+    for (const auto& s : sensors)
+        list += (list.empty() ? "" : ", ") + sensorName(s);
+    return list;
+}
+
+} // namespace
+
+outcome<std::vector<sensorIdentity>> listSensors(const scanRoots& roots) {
     auto ports = listPorts(roots, ttySProbe::off);
     if (!ports)
         return failure{"Error while enumerating serial ports: " + ports.error()};
     if (ports->empty())
         return failure{"No serial ports found!"};
-    auto sensors = sensorPorts(*ports);
+    return sensorIdentities(*ports);
+}
+
+outcome<sensorIdentity> onlySensor(const std::vector<sensorIdentity>& sensors) {
     if (sensors.empty())
-        return failure{"no sensor found among the serial ports"};
-    if (sensors.size() > 1) {
-        std::string list;
-        for (const auto& p : sensors)
-            list += " " + p;
-        return failure{"several sensors found:" + list + "; choose one with --port"};
-    }
+        return failure{noSensor};
+    if (sensors.size() > 1)
+        return failure{"several sensors found: " + namesOf(sensors) +
+                       "; choose one with --port or --serial, or read them all with --all"};
     return sensors.front();
+}
+
+outcome<sensorIdentity> sensorWithSerial(const std::vector<sensorIdentity>& sensors,
+                                         const std::string& serial) {
+    if (sensors.empty())
+        return failure{noSensor};
+    std::vector<sensorIdentity> matching;
+    for (const auto& s : sensors)
+        if (s.serial == serial)
+            matching.push_back(s);
+    if (matching.empty())
+        return failure{"no sensor has the serial number \"" + serial +
+                       "\"; found: " + namesOf(sensors)};
+    if (matching.size() > 1)
+        return failure{"several sensors have the serial number \"" + serial +
+                       "\": " + namesOf(matching) + "; choose one with --port"};
+    return matching.front();
+}
+
+std::string sensorName(const sensorIdentity& sensor) {
+    if (sensor.serial.empty())
+        return sensor.port + " (no serial number)";
+    return sensor.port + " (serial number " + sensor.serial + ")";
 }
 
 } // namespace zepral

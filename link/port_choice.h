@@ -1,14 +1,27 @@
 #pragma once
-// Which port a reading program uses when none is named: the one sensor that the
-// monitor's port listing offers.
+// Which sensors a reading program uses when no port is named: the sensors that the
+// monitor's port listing offers, with their identities, and the choice among them.
 #include "port_scan.h"
 
 #include <string>
+#include <vector>
 
 namespace zepral {
 
-// The one sensor port among roots; a failure says in words why there is none to use:
-// the listing failed, no serial port at all, no sensor, or several.
-outcome<std::string> onlySensorPort(const scanRoots& roots = {});
+// Every sensor among roots, in byte order of the ports. Listed without the ttyS probe:
+// a USB sensor is never a ttyS port. A failure says in words why there is no list: the
+// listing failed, or there is no serial port at all.
+outcome<std::vector<sensorIdentity>> listSensors(const scanRoots& roots = {});
+
+// The one sensor among those listed; a failure says why there is none to use: no sensor,
+// or several (named).
+outcome<sensorIdentity> onlySensor(const std::vector<sensorIdentity>& sensors);
+
+// The one sensor with this serial number; a failure names the sensors there are.
+outcome<sensorIdentity> sensorWithSerial(const std::vector<sensorIdentity>& sensors,
+                                         const std::string& serial);
+
+// A sensor as the messages name it: its port, and its serial number when it has one.
+std::string sensorName(const sensorIdentity& sensor);
 
 } // namespace zepral

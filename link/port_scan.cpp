@@ -211,12 +211,19 @@ outcome<std::vector<portDetails>> listPorts(const scanRoots& roots, ttySProbe pr
     return ports;
 }
 
-std::vector<std::string> sensorPorts(const std::vector<portDetails>& ports) {
-    std::vector<std::string> kept;
+std::vector<sensorIdentity> sensorIdentities(const std::vector<portDetails>& ports) {
+    std::vector<sensorIdentity> kept;
     for (const auto& p : ports) {
         if (p.isUsb && p.vendorId == "0483" && (p.productId == "A26A" || p.productId == "a26a"))
-            kept.push_back(p.devicePath);
+            kept.push_back({p.devicePath, p.serialNumber});
     }
+    return kept;
+}
+
+std::vector<std::string> sensorPorts(const std::vector<portDetails>& ports) {
+    std::vector<std::string> kept;
+    for (auto& sensor : sensorIdentities(ports))
+        kept.push_back(std::move(sensor.port));
     return kept;
 }
 

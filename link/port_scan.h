@@ -3,6 +3,7 @@
 // their USB identities from sysfs, and the filter on the sensor's IDs.
 #include "outcome.h"
 
+#include <compare>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -15,7 +16,15 @@ struct portDetails {
     bool isUsb = false;
     std::string vendorId;
     std::string productId;
-    std::string serialNumber; // read, never used
+    std::string serialNumber; // names the sensor to the reading program across replugs
+};
+
+// A sensor that the listing offers: its port, and the serial number of its USB device,
+// which stays the same when a replug or a restart gives it another port.
+struct sensorIdentity {
+    std::string port;
+    std::string serial; // empty when the device has none (or it is not known)
+    auto operator<=>(const sensorIdentity&) const = default;
 };
 
 // Where to look; the program passes the real roots, tests pass temporary trees.
@@ -39,6 +48,8 @@ outcome<std::vector<portDetails>> listPorts(const scanRoots& roots,
 
 // The ports that belong to the sensor, in listing order.
 std::vector<std::string> sensorPorts(const std::vector<portDetails>& ports);
+// The same with their identities.
+std::vector<sensorIdentity> sensorIdentities(const std::vector<portDetails>& ports);
 
 // The port list that the user chooses from. Prints "No serial ports found!" when the
 // system has no serial port at all; a listing failure ends the process with status 1.

@@ -74,13 +74,13 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             attached = option.substr(eq + 1);
             option.resize(eq);
         }
-        if (option == "--help" || option == "--version") {
+        if (option == "--help" || option == "--version" || option == "--all") {
             if (attached)
                 return failure{option + " takes no value"};
-            (option == "--help" ? o.help : o.version) = true;
+            (option == "--help" ? o.help : option == "--version" ? o.version : o.all) = true;
             continue;
         }
-        const bool takesValue = option == "--port" || option == "--count" ||
+        const bool takesValue = option == "--port" || option == "--serial" || option == "--count" ||
                                 option == "--interval" || option == "--timeout" ||
                                 option == "--format" || option == "--output";
         if (!takesValue) {
@@ -96,6 +96,10 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             if (value.empty())
                 return failure{"--port needs a device path"};
             o.port = value;
+        } else if (option == "--serial") {
+            if (value.empty())
+                return failure{"--serial needs a serial number"};
+            o.serial = value;
         } else if (option == "--count") {
             auto n = wholeNumber(value);
             if (!n)
@@ -122,12 +126,20 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             o.output = value;
         }
     }
+    // Each names which sensors to read; two of them at once leave it open.
+    if (o.all && !o.port.empty())
+        return failure{"--all reads every sensor found, so it takes no --port"};
+    if (o.all && !o.serial.empty())
+        return failure{"--all reads every sensor found, so it takes no --serial"};
+    if (!o.port.empty() && !o.serial.empty())
+        return failure{"--port and --serial both name the sensor; give one of them"};
     return o;
 }
 
 std::string readUsage() {
     return std::string("Usage: ") + readProgram +
-           " [--port PATH] [--count N] [--interval SECONDS] [--timeout SECONDS]"
+           " [--port PATH | --serial TEXT | --all] [--count N] [--interval SECONDS] [--timeout "
+           "SECONDS]"
            " [--format text|value|csv|json|prometheus] [--output FILE]";
 }
 
@@ -136,6 +148,8 @@ std::string readHelp() {
                          "Reads the temperature from a ZEPRAL-6N sensor.\n"
                          "\n"
                          "  --port PATH         the sensor's port (default: the one sensor found)\n"
+                         "  --serial TEXT       the sensor with this USB serial number\n"
+                         "  --all               every sensor found, at every reading\n"
                          "  --count N           N readings, 0 for until stopped (default 1)\n"
                          "  --interval SECONDS  one reading every SECONDS, at least 0.1 "
                          "(default 1)\n"

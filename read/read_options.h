@@ -15,6 +15,8 @@ enum class readFormat { text, value, csv, json, prometheus };
 
 struct readOptions {
     std::string port;        // empty: the one sensor that the port listing finds
+    std::string serial;      // not empty: the sensor with this USB serial number
+    bool all = false;        // every sensor that the port listing finds
     std::uint64_t count = 1; // 0: until stopped
     std::chrono::microseconds interval{std::chrono::seconds(1)};
     std::chrono::microseconds timeout{std::chrono::seconds(2)};

@@ -71,31 +71,66 @@ std::string promLabel(const std::string& s) {
     return out;
 }
 
-std::string promMetric(const char* name, const char* help, const std::string& labels,
-                       const std::string& value) {
+// The HELP and TYPE lines once, then a sample for each reading that has a value.
+std::string promMetric(const char* name, const char* help, std::span<const reading> readings,
+                       std::string (*value)(const reading&)) {
     std::string out = std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
-    // A failed reading has no temperature: the sample is left out rather than given a
-    // made-up value, and zepral6n_reading_ok says why.
-    if (!value.empty())
-        out += std::string(name) + labels + " " + value + "\n";
+    for (const auto& r : readings) {
+        // A failed reading has no temperature: the sample is left out rather than given
+        // a made-up value, and zepral6n_reading_ok says why.
+        const std::string v = value(r);
+        if (!v.empty())
+            out += std::string(name) + "{port=\"" + promLabel(r.port) + "\",serial=\"" +
+                   promLabel(r.serial) + "\"} " + v + "\n";
+    }
     return out;
 }
 
-std::string prometheusText(const reading& r) {
-    const std::string labels = "{port=\"" + promLabel(r.port) + "\"}";
+std::string stampText(const reading& r) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(r.when.time_since_epoch());
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%lld.%03lld", static_cast<long long>(ms.count() / 1000),
                   static_cast<long long>(ms.count() % 1000));
+    return stamp;
+}
+
+std::string okText(const reading& r) {
+    return statusOf(r) == readingStatus::ok ? "1" : "0";
+}
+
+std::string prometheusText(std::span<const reading> readings) {
     return promMetric("zepral6n_temperature_celsius",
-                      "Temperature measured by the ZEPRAL-6N sensor, in degrees Celsius.", labels,
-                      celsiusText(r)) +
+                      "Temperature measured by the ZEPRAL-6N sensor, in degrees Celsius.", readings,
+                      celsiusText) +
            promMetric("zepral6n_reading_timestamp_seconds",
-                      "When the reading was taken, in seconds since the Unix epoch.", labels,
-                      stamp) +
+                      "When the reading was taken, in seconds since the Unix epoch.", readings,
+                      stampText) +
            promMetric("zepral6n_reading_ok",
-                      "1 when the sensor answered with a reading, 0 when it did not.", labels,
-                      statusOf(r) == readingStatus::ok ? "1" : "0");
+                      "1 when the sensor answered with a reading, 0 when it did not.", readings,
+                      okText);
+}
+
+std::string jsonSerial(const reading& r) {
+    return r.serial.empty() ? "null" : jsonString(r.serial);
+}
+
+std::string lineOf(readFormat format, const reading& r) {
+    switch (format) {
+    case readFormat::text:
+        return textLine(r);
+    case readFormat::value:
+        return celsiusText(r) + "\n";
+    case readFormat::csv:
+        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(r.serial) + "," +
+               celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
+    case readFormat::json:
+    case readFormat::prometheus:
+        break;
+    }
+    const std::string celsius = celsiusText(r);
+    return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
+           ",\"serial\":" + jsonSerial(r) + ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
+           ",\"status\":" + jsonString(statusName(statusOf(r))) + "}\n";
 }
 
 } // namespace
@@ -122,28 +157,25 @@ std::string rfc3339Time(std::chrono::system_clock::time_point when) {
 }
 
 std::string formatHeader(readFormat format) {
-    return format == readFormat::csv ? "time,port,celsius,status\n" : "";
+    return format == readFormat::csv ? "time,port,serial,celsius,status\n" : "";
+}
+
+std::string formatReadings(readFormat format, std::span<const reading> readings) {
+    if (format == readFormat::prometheus)
+        return prometheusText(readings);
+    std::string out;
+    for (const auto& r : readings) {
+        // Lines of several sensors are told apart by their ports; a single reading is
+        // the monitor's line as it is.
+        if (format == readFormat::text && readings.size() > 1)
+            out += r.port + " ";
+        out += lineOf(format, r);
+    }
+    return out;
 }
 
 std::string formatReading(readFormat format, const reading& r) {
-    switch (format) {
-    case readFormat::text:
-        return textLine(r);
-    case readFormat::value:
-        return celsiusText(r) + "\n";
-    case readFormat::csv:
-        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + celsiusText(r) + "," +
-               statusName(statusOf(r)) + "\n";
-    case readFormat::json: {
-        const std::string celsius = celsiusText(r);
-        return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
-               ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
-               ",\"status\":" + jsonString(statusName(statusOf(r))) + "}\n";
-    }
-    case readFormat::prometheus:
-        break;
-    }
-    return prometheusText(r);
+    return formatReadings(format, std::span<const reading>(&r, 1));
 }
 
 } // namespace zepral

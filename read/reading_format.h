@@ -1,10 +1,11 @@
 #pragma once
-// One reading as the text of each output format: the monitor's line, the bare number,
+// Readings as the text of each output format: the monitor's line, the bare number,
 // CSV, JSON lines and the Prometheus text exposition format.
 #include "read_options.h"
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace zepral {
@@ -14,6 +15,7 @@ enum class readingStatus { ok, err, timeout, noport };
 struct reading {
     std::chrono::system_clock::time_point when; // when the request was sent
     std::string port;
+    std::string serial;               // the sensor's USB serial number; empty when none is known
     std::optional<std::string> reply; // its four characters; none when none came in time
     // No port to ask: none was found, it could not be opened, or it failed (hung up).
     bool portFailed = false;
@@ -29,7 +31,12 @@ std::string rfc3339Time(std::chrono::system_clock::time_point when);
 // What the format writes once before the first reading ("" for most formats).
 std::string formatHeader(readFormat format);
 
-// The text for one reading, ending in a newline.
+// The text for the readings of one slot, in the order given: a line for each (text puts
+// the port first when there are several), or one Prometheus block with the HELP and
+// TYPE of each metric once and a sample for each reading.
+std::string formatReadings(readFormat format, std::span<const reading> readings);
+
+// The same for one reading.
 std::string formatReading(readFormat format, const reading& r);
 
 } // namespace zepral

@@ -7,8 +7,8 @@
 
 namespace zepral {
 
-outcome<bool> readingOutput::put(const reading& r) {
-    const std::string text = formatReading(format_, r);
+outcome<bool> readingOutput::put(std::span<const reading> readings) {
+    const std::string text = formatReadings(format_, readings);
     if (path_.empty()) {
         const bool first = !headerWritten_;
         headerWritten_ = true;

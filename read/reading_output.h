@@ -13,9 +13,9 @@ class readingOutput {
     readingOutput(readFormat format, std::string path, std::ostream& out)
         : format_(format), path_(std::move(path)), out_(out) {}
 
-    // A failure is the file's or standard output's; standard output is flushed at
-    // every reading so that a pipe sees each line as it is taken.
-    outcome<bool> put(const reading& r);
+    // The readings of one slot. A failure is the file's or standard output's; standard
+    // output is flushed at every slot so that a pipe sees each line as it is taken.
+    outcome<bool> put(std::span<const reading> readings);
 
   private:
     readFormat format_;

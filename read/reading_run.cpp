@@ -1,13 +1,12 @@
 #include "reading_run.h"
 
-#include "port_choice.h"
 #include "reading_exchange.h"
 #include "reading_output.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <ostream>
+#include <tuple>
 
 namespace zepral {
 namespace {
@@ -49,53 +48,6 @@ int exitFor(readingStatus s) {
     return exitNoPort;
 }
 
-// The sensor's port across the run: found and opened when a reading needs it and it
-// is not open, closed when it fails.
-class sensorPort {
-  public:
-    sensorPort(const readOptions& options, std::ostream& err, const std::string& prefix)
-        : options_(options), err_(err), prefix_(prefix), path_(options.port) {}
-
-    // The port to ask, or none after saying why on err.
-    serialPort* get() {
-        if (port_)
-            return port_.get();
-        if (options_.port.empty()) {
-            auto found = onlySensorPort();
-            if (!found) {
-                err_ << prefix_ << found.error() << std::endl;
-                return nullptr;
-            }
-            path_ = *found;
-        }
-        auto opened = serialPort::open(path_);
-        if (!opened) {
-            if (opened.errorCode() == EBUSY)
-                err_ << prefix_ << path_ << " is in use by another program" << std::endl;
-            else
-                err_ << prefix_ << opened.error() << std::endl;
-            return nullptr;
-        }
-        port_ = std::move(*opened);
-        return port_.get();
-    }
-
-    void failed(const std::string& why) {
-        err_ << prefix_ << path_ << ": " << why << std::endl;
-        port_.reset();
-    }
-
-    // The port named, or the last one found: a failed reading is written for it.
-    const std::string& path() const { return path_; }
-
-  private:
-    const readOptions& options_;
-    std::ostream& err_;
-    const std::string& prefix_;
-    std::string path_;
-    std::shared_ptr<serialPort> port_;
-};
-
 } // namespace
 
 steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::microseconds interval,
@@ -108,9 +60,10 @@ steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::mic
 }
 
 int runReadings(const readOptions& options, std::ostream& out, std::ostream& err,
-                const stopSource& stop) {
+                const stopSource& stop, const sensorListing& listing) {
     const std::string prefix = std::string(readProgram) + ": ";
-    sensorPort sensor(options, err, prefix);
+    sensorSet sensors(
+        options, listing ? listing : [] { return listSensors(); });
     readingOutput output(options.format, options.output, out);
 
     const auto start = steadyClock::now();
@@ -121,37 +74,53 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             if (stop.wait(slot))
                 break;
         }
-        reading r;
-        r.when = std::chrono::system_clock::now();
-        if (serialPort* port = sensor.get()) {
-            serialPort* const ports[] = {port};
-            auto got = takeReadings(ports, options.timeout, stop.descriptor);
-            if (!got)
-                break; // stopped in the middle: the reading under way is dropped
-            replyOutcome& reply = got->front();
+        const auto when = std::chrono::system_clock::now();
+        auto sensorsNow = sensors.next();
+        for (const auto& problem : sensorsNow.problems)
+            err << prefix << problem << std::endl;
+        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor);
+        if (!replies)
+            break; // stopped in the middle: the readings under way are dropped
+
+        std::vector<reading> readings;
+        for (std::size_t i = 0; i < sensorsNow.asked.size(); ++i) {
+            const sensorIdentity& sensor = sensorsNow.asked[i];
+            replyOutcome& reply = (*replies)[i];
+            reading r{when, sensor.port, sensor.serial};
             r.portFailed = !reply;
-            if (reply)
+            if (reply) {
                 r.reply = std::move(*reply);
-            else
-                sensor.failed(reply.error());
-        } else {
-            r.portFailed = true;
+            } else {
+                err << prefix << sensor.port << ": " << reply.error() << std::endl;
+                sensors.failed(sensor);
+            }
+            readings.push_back(std::move(r));
         }
-        r.port = sensor.path();
-        if (auto written = output.put(r); !written) {
+        for (const auto& sensor : sensorsNow.failed)
+            readings.push_back({when, sensor.port, sensor.serial, std::nullopt, true});
+        std::sort(readings.begin(), readings.end(), [](const reading& a, const reading& b) {
+            return std::tie(a.port, a.serial) < std::tie(b.port, b.serial);
+        });
+
+        if (auto written = output.put(readings); !written) {
             err << prefix << written.error() << std::endl;
             return exitOutputFailed;
         }
-        const readingStatus status = statusOf(r);
-        if (status == readingStatus::timeout)
-            err << prefix << r.port << ": no reply within " << seconds(options.timeout) << " s"
-                << std::endl;
-        else if (status == readingStatus::err)
-            err << prefix << r.port << ": the reply \"" << shown(*r.reply) << "\" is not a reading"
-                << std::endl;
-        // Until stopped, a failed reading is only reported, and the run goes on.
-        if (status != readingStatus::ok && options.count != 0)
-            return exitFor(status);
+        int status = exitOk;
+        for (const auto& r : readings) {
+            const readingStatus s = statusOf(r);
+            if (s == readingStatus::timeout)
+                err << prefix << r.port << ": no reply within " << seconds(options.timeout) << " s"
+                    << std::endl;
+            else if (s == readingStatus::err)
+                err << prefix << r.port << ": the reply \"" << shown(*r.reply)
+                    << "\" is not a reading" << std::endl;
+            if (status == exitOk)
+                status = exitFor(s);
+        }
+        // Until stopped, failed readings are only reported, and the run goes on.
+        if (status != exitOk && options.count != 0)
+            return status;
     }
     return exitOk;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The reading program's run: choose and open the port, take the readings on a fixed
-// schedule, write each one, and say how it went in the exit status.
+// The reading program's run: choose and open the ports, take the readings on a fixed
+// schedule, write them, and say how it went in the exit status.
 #include "read_options.h"
+#include "sensor_set.h"
 
 #include <chrono>
 #include <functional>
@@ -34,12 +35,15 @@ std::chrono::steady_clock::time_point nextSlot(std::chrono::steady_clock::time_p
                                                std::chrono::steady_clock::time_point previous,
                                                std::chrono::steady_clock::time_point now);
 
-// Readings to out, errors to err as lines prefixed with the program's name. Every
-// failed reading is written too. With a count the first one ends the run with its
-// status; until stopped (count 0) the port is closed and at the next reading found
-// and opened again, so a sensor plugged back in is read on. A stop between readings
-// ends the run; one during the wait for a reply drops the reading under way.
+// Readings to out, errors to err as lines prefixed with the program's name. At each
+// slot the sensors are asked at once, and their readings written in byte order of the
+// ports; every failed reading is written too. With a count the first slot with a
+// failure ends the run with the status of its first; until stopped (count 0) a port
+// that failed is closed and at the next slot found and opened again, so a sensor
+// plugged back in is read on. A stop between slots ends the run; one during the wait
+// for replies drops the readings under way. listing stands in for the machine's port
+// listing (tests).
 int runReadings(const readOptions& options, std::ostream& out, std::ostream& err,
-                const stopSource& stop);
+                const stopSource& stop, const sensorListing& listing = {});
 
 } // namespace zepral

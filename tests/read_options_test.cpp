@@ -93,6 +93,21 @@ const optionsCase optionsCases[] = {
      {"--format", "json", "--format", "value"},
      [](const readOptions& o) { EXPECT_EQ(o.format, readFormat::value); },
      nullptr},
+    {"AllSensors",
+     {"--all"},
+     [](const readOptions& o) {
+         EXPECT_TRUE(o.all);
+         EXPECT_EQ(o.port, "");
+         EXPECT_EQ(o.serial, "");
+     },
+     nullptr},
+    {"SerialNumber",
+     {"--serial=SN 12"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.serial, "SN 12");
+         EXPECT_FALSE(o.all);
+     },
+     nullptr},
     {"Help", {"--help"}, [](const readOptions& o) { EXPECT_TRUE(o.help); }, nullptr},
     {"Version", {"--version"}, [](const readOptions& o) { EXPECT_TRUE(o.version); }, nullptr},
 
@@ -116,6 +131,14 @@ const optionsCase optionsCases[] = {
     {"EmptyPort", {"--port", ""}, nullptr, "--port needs a device path"},
     {"EmptyOutput", {"--output="}, nullptr, "--output needs a file name"},
     {"HelpWithAValue", {"--help=yes"}, nullptr, "--help takes no value"},
+    {"AllWithAValue", {"--all=yes"}, nullptr, "--all takes no value"},
+    {"EmptySerial", {"--serial", ""}, nullptr, "--serial needs a serial number"},
+    {"AllWithPort", {"--port", "/dev/ttyACM0", "--all"}, nullptr, "--all reads every sensor"},
+    {"AllWithSerial", {"--all", "--serial", "SN1"}, nullptr, "so it takes no --serial"},
+    {"PortWithSerial",
+     {"--serial", "SN1", "--port", "/dev/ttyACM0"},
+     nullptr,
+     "--port and --serial both name the sensor"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadOptions, optionsTable, ::testing::ValuesIn(optionsCases),
@@ -124,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(ReadOptions, optionsTable, ::testing::ValuesIn(optionsC
 TEST(ReadOptions, UsageLineNamesEveryOption) {
     const std::string usage = readUsage();
     EXPECT_EQ(usage.rfind("Usage: zepral6n-read ", 0), 0u) << usage;
-    for (const char* option :
-         {"--port", "--count", "--interval", "--timeout", "--format", "--output"})
+    for (const char* option : {"--port", "--serial", "--all", "--count", "--interval", "--timeout",
+                               "--format", "--output"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.find('\n'), std::string::npos) << "one line";
 }

@@ -75,6 +75,29 @@ TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
     EXPECT_TRUE(zepral::testing::eventually([&] { return sensor.requests() == 1; }));
 }
 
+TEST(ReadingExchange, EachPortGetsItsOwnOutcomeInOneWait) {
+    ptyPair answers, silent, closed, negative;
+    auto open = [](const ptyPair& pty) {
+        auto port = serialPort::open(pty.path());
+        EXPECT_TRUE(port) << port.error();
+        return port ? *port : nullptr;
+    };
+    auto pa = open(answers), ps = open(silent), pc = open(closed), pn = open(negative);
+    ASSERT_TRUE(pa && ps && pc && pn);
+    pc->close();
+    fakeSensor sa(answers, {"~G0235"}), ss(silent, {""}), sn(negative, {"~G-012"});
+    serialPort* const ports[] = {pa.get(), ps.get(), pc.get(), pn.get()};
+    auto got = takeReadings(ports, 300ms);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), 4u);
+    EXPECT_EQ((*got)[0].value(), "0235");
+    ASSERT_TRUE((*got)[1]) << (*got)[1].error();
+    EXPECT_EQ((*got)[1].value(), std::nullopt) << "the silent one's time ran out";
+    EXPECT_FALSE((*got)[2]) << "the closed one failed";
+    EXPECT_EQ((*got)[3].value(), "-012");
+    EXPECT_EQ(sa.requests() + ss.requests() + sn.requests(), 3);
+}
+
 TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
     ptyPair pty;
     auto port = serialPort::open(pty.path());

@@ -8,6 +8,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -139,7 +140,7 @@ class oneRun : public ::testing::Test {
 
 // The CSV header first and only there, then a line for each reading.
 void expectOneCsvHeader(const std::string& text, int readings) {
-    EXPECT_EQ(text.rfind("time,port,celsius,status\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("time,port,serial,celsius,status\n", 0), 0u) << text;
     EXPECT_EQ(text.find("time,", 1), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + readings) << text;
 }
@@ -170,8 +171,9 @@ TEST_F(oneRun, PrometheusFileHoldsTheLastReadingOnly) {
     o.output = dir / "zepral6n.prom";
     ASSERT_EQ(run(), exitOk) << err.str();
     const std::string text = zepral::testing::readFile(o.output);
-    EXPECT_NE(text.find("zepral6n_temperature_celsius{port=\"" + pty.path() + "\"} -1.2\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("zepral6n_temperature_celsius{port=\"" + pty.path() + "\",serial=\"\"} -1.2\n"),
+        std::string::npos)
         << text;
     EXPECT_EQ(text.find("23.5"), std::string::npos) << text;
 }
@@ -195,7 +197,7 @@ TEST_F(oneRun, ACountEndsAtAPortThatCannotBeOpenedAndWritesTheFailedReading) {
     EXPECT_EQ(waits, 0);
     const std::string text = out.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
-    EXPECT_TRUE(text.ends_with("," + o.port + ",,noport\n")) << text;
+    EXPECT_TRUE(text.ends_with("," + o.port + ",,,noport\n")) << text;
 }
 
 TEST_F(oneRun, UntilStoppedAPortThatCannotBeOpenedIsTriedAtEveryReading) {
@@ -240,6 +242,154 @@ TEST_F(oneRun, PortThatIsNotATerminalCannotBeUsed) {
     EXPECT_EQ(out.str(), "\n") << "the failed reading";
     EXPECT_EQ(err.str().rfind("zepral6n-read: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(o.port), std::string::npos) << err.str();
+}
+
+// Runs over sensors that a listing of the test's own offers: each call gives the next
+// of listings (the last one again once they run out).
+class listedRun : public ::testing::Test {
+  protected:
+    int run(std::vector<std::vector<sensorIdentity>> listings, int stopAtWait) {
+        o.format = readFormat::csv;
+        std::size_t call = 0;
+        int waits = 0;
+        auto listing = [&]() -> outcome<std::vector<sensorIdentity>> {
+            const auto& l = listings[std::min(call++, listings.size() - 1)];
+            return l;
+        };
+        return runReadings(o, out, err, {[&](auto) { return ++waits == stopAtWait; }}, listing);
+    }
+    // The CSV lines without their times, joined by spaces.
+    std::string lines() const {
+        std::istringstream in(out.str());
+        std::string line, text;
+        std::getline(in, line); // the header
+        while (std::getline(in, line))
+            text += (text.empty() ? "" : " ") + line.substr(line.find(',') + 1);
+        return text;
+    }
+    sensorIdentity a() const { return {ptyA.path(), "SN-A"}; }
+    sensorIdentity b() const { return {ptyB.path(), ""}; }
+    sensorIdentity c() const { return {ptyC.path(), "SN-C"}; }
+
+    ptyPair ptyA, ptyB, ptyC;
+    readOptions o;
+    std::ostringstream out, err;
+};
+
+TEST_F(listedRun, AllReadsEverySensorInPortOrder) {
+    fakeSensor sa(ptyA, {"~G0235"}), sb(ptyB, {"~G-012"});
+    o.all = true;
+    o.count = 1;
+    // Listed out of order, written in byte order of the ports.
+    auto listed = std::vector<sensorIdentity>{b(), a()};
+    ASSERT_EQ(run({listed}, 0), exitOk) << err.str();
+    auto first = std::min(a(), b()), second = std::max(a(), b());
+    auto line = [&](const sensorIdentity& s) {
+        return s.port + "," + s.serial + "," + (s == a() ? "23.5" : "-1.2") + ",ok";
+    };
+    EXPECT_EQ(lines(), line(first) + " " + line(second));
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(listedRun, AllFollowsSensorsAddedAndGone) {
+    fakeSensor sa(ptyA, {"~G0235"}), sb(ptyB, {"~G0240"});
+    o.all = true;
+    o.count = 0;
+    o.format = readFormat::value;
+    const int status = runReadings(o, out, err, {[n = 0](auto) mutable { return ++n == 4; }},
+                                   [&, call = 0]() mutable -> outcome<std::vector<sensorIdentity>> {
+                                       ++call;
+                                       if (call == 1)
+                                           return std::vector<sensorIdentity>{a()};
+                                       if (call == 2)
+                                           return std::vector<sensorIdentity>{a(), b()};
+                                       return std::vector<sensorIdentity>{b()};
+                                   });
+    EXPECT_EQ(status, exitOk);
+    // a; a and b; then a gone for as long as the run lasts, b read on.
+    const bool aFirst = a() < b();
+    const std::string both = aFirst ? "23.5\n24.0\n" : "24.0\n23.5\n";
+    const std::string goneAndB = aFirst ? "\n24.0\n" : "24.0\n\n";
+    EXPECT_EQ(out.str(), "23.5\n" + both + goneAndB + goneAndB);
+    EXPECT_NE(err.str().find(ptyA.path() + ": the sensor has gone"), std::string::npos)
+        << err.str();
+}
+
+TEST_F(listedRun, AllForgetsAGoneSensorWhoseSerialIsBackOnAnotherPort) {
+    fakeSensor sa(ptyA, {"~G0235"}), sc(ptyC, {"~G0240"});
+    o.all = true;
+    o.count = 0;
+    const sensorIdentity replugged{ptyC.path(), a().serial};
+    ASSERT_EQ(run({{a()}, {replugged}}, 2), exitOk) << err.str();
+    EXPECT_EQ(out.str().find(",noport"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(listedRun, AllWithACountEndsAtTheFirstFailureAfterWritingTheWholeSlot) {
+    fakeSensor sa(ptyA, {"~G12a4"}), sb(ptyB, {""});
+    o.all = true;
+    o.count = 3;
+    o.timeout = 200ms;
+    const bool aFirst = a() < b();
+    EXPECT_EQ(run({{a(), b()}}, 0), aFirst ? exitNotReading : exitNoReply);
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << "the header and the slot: " << text;
+}
+
+TEST_F(listedRun, AllWithoutAnySensorIsAFailedSlot) {
+    o.all = true;
+    o.count = 1;
+    EXPECT_EQ(run({{}}, 0), exitNoPort);
+    EXPECT_EQ(lines(), ",,,noport");
+    EXPECT_EQ(err.str(), "zepral6n-read: no sensor found among the serial ports\n");
+}
+
+TEST_F(listedRun, TheOneSensorFailsUnderItsIdentityOnceItHasGone) {
+    fakeSensor sa(ptyA, {"~G0235"});
+    o.count = 0;
+    ASSERT_EQ(run({{a()}, {}}, 2), exitOk);
+    EXPECT_EQ(lines(), a().port + ",SN-A,23.5,ok " + a().port + ",SN-A,,noport");
+}
+
+struct choiceCase {
+    const char* name;
+    std::string serial;      // --serial, or "" for the one sensor
+    std::vector<int> listed; // 0 a, 1 b, 2 c
+    int exit;
+    int read;          // the sensor read, -1 for none
+    std::string error; // a part of standard error
+};
+
+TEST_F(listedRun, ChoosesTheOneSensorOrTheOneWithTheSerialNumber) {
+    fakeSensor sa(ptyA, {"~G0235"}), sb(ptyB, {"~G0235"}), sc(ptyC, {"~G0235"});
+    const choiceCase cases[] = {
+        {"OneSensor", "", {1}, exitOk, 1, ""},
+        {"SeveralSensors", "", {0, 1}, exitNoPort, -1, "several sensors found: "},
+        {"SerialFound", "SN-C", {0, 1, 2}, exitOk, 2, ""},
+        {"SerialNotFound",
+         "SN-X",
+         {0, 1},
+         exitNoPort,
+         -1,
+         "no sensor has the serial number \"SN-X\"; found: "},
+    };
+    const sensorIdentity all[] = {a(), b(), c()};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        out.str("");
+        err.str("");
+        o.serial = k.serial;
+        o.count = 1;
+        std::vector<sensorIdentity> listed;
+        for (int i : k.listed)
+            listed.push_back(all[i]);
+        EXPECT_EQ(run({listed}, 0), k.exit);
+        if (k.read >= 0)
+            EXPECT_EQ(lines(), all[k.read].port + "," + all[k.read].serial + ",23.5,ok");
+        else
+            EXPECT_EQ(lines(), ",,,noport");
+        EXPECT_NE(err.str().find(k.error), std::string::npos) << err.str();
+    }
 }
 
 } // namespace

@@ -12,6 +12,8 @@ bad=(
   "format_nope|--format nope|--format is one of text, value, csv, json, prometheus, not \"nope\""
   "stray_argument|/dev/ttyACM0|unexpected argument \"/dev/ttyACM0\""
   "missing_value|--timeout|--timeout needs a value"
+  "all_with_port|--all --port /dev/ttyACM0|--all reads every sensor found, so it takes no --port"
+  "all_with_serial|--serial SN1 --all|--all reads every sensor found, so it takes no --serial"
 )
 for row in "${bad[@]}"; do
   IFS='|' read -r name options first <<<"$row"

@@ -14,9 +14,11 @@ source "$HERE/../support/fake_system.sh"
 
 T=$(mktemp -d /tmp/zepral-read.XXXXXX)
 SIM_PID="" PORT=""
+declare -A SENSOR_PID=() SENSOR_FD=()
 
 cleanup() {
   [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
+  for pid in "${SENSOR_PID[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$T"
 }
@@ -57,6 +59,38 @@ usb_port() {
   [ -e "$T/dev/$1" ] || : >"$T/dev/$1"
 }
 
+# add_sensor NAME SERIAL [SIMULATOR OPTIONS]: a simulated sensor of its own at
+# /dev/NAME in the fake trees, with that USB serial number ("" for none); its log is
+# $T/NAME.out, sensor_do NAME COMMAND has it carry out a command.
+add_sensor() {
+  local name=$1 serial=$2 fd
+  shift 2
+  sysfs_usb_port "$name" 0483 a26a usb "$serial"
+  mkfifo "$T/$name.in"
+  "$SIM" --link "$T/dev/$name" "$@" <"$T/$name.in" >"$T/$name.out" 2>&1 &
+  SENSOR_PID[$name]=$!
+  exec {fd}>"$T/$name.in"
+  SENSOR_FD[$name]=$fd
+  wait_until 5 test -s "$T/$name.out" || fail "the simulator of $name did not start"
+}
+sensor_do() {
+  local log=$T/$1.out
+  SYNCS=$((SYNCS + 1))
+  printf '%s\nsync %d\n' "$2" "$SYNCS" >&"${SENSOR_FD[$1]}"
+  wait_until 5 'grep -qx "sync $SYNCS" "$log"' || fail "the simulator of $1 did not take \"$2\""
+}
+# remove_sensor NAME: unplugged, gone from /dev and from sysfs.
+remove_sensor() {
+  local fd=${SENSOR_FD[$1]}
+  echo quit >&"$fd" # without a sync, which would find the simulator gone
+  wait "${SENSOR_PID[$1]}"
+  unset "SENSOR_PID[$1]"
+  exec {fd}>&-
+  mv "$T/$1.out" "$T/$1.out.removed"
+  rm -rf "$T/dev/$1" "$T/tty/$1" "$T/$1.in"
+}
+sensor_requests() { grep -c '^rx 7e 47' "$T/$1.out"; }
+
 # Runs the program with the fake trees over /dev and /sys/class/tty, as run_read does.
 run_read_in_fake_system() {
   unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "$READ" "$@" \
@@ -96,10 +130,11 @@ exported() {
     *) fail "$(cat "$T/exported.err")" ;;
   esac
 }
-# expect_exported PORT CELSIUS OK: $T/exported is one reading of PORT: zepral6n_reading_ok
-# OK, a time stamp, and the temperature CELSIUS ("-" for none), in the collector's order.
+# expect_exported PORT CELSIUS OK: $T/exported is one reading of PORT (no serial number
+# known): zepral6n_reading_ok OK, a time stamp, and the temperature CELSIUS ("-" for
+# none), in the collector's order.
 expect_exported() {
-  local labels="\\{port=\"$1\"\\}" want
+  local labels="\\{port=\"$1\",serial=\"\"\\}" want
   want="zepral6n_reading_ok$labels $3"$'\n'"zepral6n_reading_timestamp_seconds$labels [0-9.e+]+"
   [ "$2" != - ] && want+=$'\n'"zepral6n_temperature_celsius$labels $2"
   matches "$T/exported" "$want"
@@ -107,4 +142,4 @@ expect_exported() {
 
 STAMP='[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}'
 RFC3339='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}'
-USAGE='Usage: zepral6n-read \[--port PATH\].*'
+USAGE='Usage: zepral6n-read \[--port PATH \| --serial TEXT \| --all\].*'

@@ -34,7 +34,7 @@ ln -s "$PORT" "$T/dev/ttyACM1"
 usb_port ttyACM1 0483 A26A
 before=$(sim_requests)
 run_read_in_fake_system
-expect 2 "$STAMP: no port" "zepral6n-read: several sensors found: /dev/ttyACM0 /dev/ttyACM1; choose one with --port"
+expect 2 "$STAMP: no port" "zepral6n-read: several sensors found: /dev/ttyACM0 \(no serial number\), /dev/ttyACM1 \(no serial number\); choose one with --port or --serial, or read them all with --all"
 [ "$(sim_requests)" = "$before" ] || fail "a port was used"
 run_read_in_fake_system --port /dev/ttyACM1 --format value
 expect 0 '23\.5' ""

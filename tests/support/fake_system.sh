@@ -27,16 +27,18 @@ fake_trees() {
   mkdir -p "$T/dev/pts" "$T/dev/shm" "$T/tty/.bus/usb"
   for d in null zero full random urandom tty; do : >"$T/dev/$d"; done
 }
-# sysfs_usb_port NAME VENDOR PRODUCT [SUBSYSTEM]: /sys/class/tty/NAME as a port of a
-# USB device with those IDs: on an interface of the device itself (usb, the default),
-# or one level further down on a usb-serial adapter's port.
+# sysfs_usb_port NAME VENDOR PRODUCT [SUBSYSTEM [SERIAL]]: /sys/class/tty/NAME as a port
+# of a USB device with those IDs: on an interface of the device itself (usb, the
+# default), or one level further down on a usb-serial adapter's port. The device has a
+# serial number when SERIAL is given and not empty.
 sysfs_usb_port() {
-  local name=$1 dev=$T/tty/.usb/$1 bus=${4:-usb} dir
+  local name=$1 dev=$T/tty/.usb/$1 bus=${4:-usb} serial=${5:-} dir
   dir=$dev/1-1:1.0
   [ "$bus" = usb-serial ] && dir=$dir/$name
   mkdir -p "$dir" "$T/tty/.bus/$bus" "$T/tty/$name"
   echo "$2" >"$dev/idVendor"
   echo "$3" >"$dev/idProduct"
+  if [ -n "$serial" ]; then echo "$serial" >"$dev/serial"; else rm -f "$dev/serial"; fi
   ln -sfn "$(realpath --relative-to="$dir" "$T/tty/.bus/$bus")" "$dir/subsystem"
   # The device link last: a listing sees the port whole or not at all.
   ln -sfn "$(realpath --relative-to="$T/tty/$name" "$dir")" "$T/tty/$name/device"

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Several sensors, each a simulator of its own in the fake /dev and /sys/class/tty: all
+# of them read at once in every format (--all), one chosen by its serial number, sensors
+# added and removed during a run, a silent one beside two that answer, and the
+# Prometheus file of three through node_exporter's textfile collector.
+source "$(dirname "$0")/lib.sh"
+fake_system
+add_sensor ttyACM0 SN-A --value 235
+add_sensor ttyACM1 "" --value -12
+A=/dev/ttyACM0 B=/dev/ttyACM1 C=/dev/ttyACM2
+
+note two sensors, one with a serial number, in every format
+# format | standard output, lines split at ;
+formats=(
+  "text|$A $STAMP:  23\\.5 C;$B $STAMP:  -1\\.2 C"
+  "value|23\\.5;-1\\.2"
+  "csv|time,port,serial,celsius,status;$RFC3339,$A,SN-A,23\\.5,ok;$RFC3339,$B,,-1\\.2,ok"
+  "json|\\{\"time\":\"$RFC3339\",\"port\":\"$A\",\"serial\":\"SN-A\",\"celsius\":23\\.5,\"status\":\"ok\"\\};\\{\"time\":\"$RFC3339\",\"port\":\"$B\",\"serial\":null,\"celsius\":-1\\.2,\"status\":\"ok\"\\}"
+)
+for row in "${formats[@]}"; do
+  IFS='|' read -r format want <<<"$row"
+  note "$format"
+  run_read_in_fake_system --all --format "$format"
+  expect 0 "${want//;/$'\n'}" "" || fail "$format"
+done
+
+note without --all, several are an error that names them
+run_read_in_fake_system
+expect 2 "$STAMP: no port" "zepral6n-read: several sensors found: $A \\(serial number SN-A\\), $B \\(no serial number\\); choose one with --port or --serial, or read them all with --all"
+
+note one chosen by its serial number
+add_sensor ttyACM2 SN-C --value 240
+run_read_in_fake_system --serial SN-C --format csv
+expect 0 "time,port,serial,celsius,status"$'\n'"$RFC3339,$C,SN-C,24\\.0,ok" ""
+run_read_in_fake_system --serial SN-X --format csv
+expect 2 "time,port,serial,celsius,status"$'\n'"$RFC3339,,,,noport" \
+  "zepral6n-read: no sensor has the serial number \"SN-X\"; found: $A \\(serial number SN-A\\), $B \\(no serial number\\), $C \\(serial number SN-C\\)"
+[ "$(sensor_requests ttyACM0)" = 4 ] || fail "a sensor was asked while another was chosen"
+
+note three sensors for the textfile collector
+mkdir "$T/textfile"
+run_read_in_fake_system --all --format prometheus --output "$T/textfile/zepral6n.prom"
+[ "$STATUS" = 0 ] || fail "exit status $STATUS: $(cat "$T/err")"
+exported "$T/textfile"
+labels() { echo "\\{port=\"$1\",serial=\"$2\"\\}"; }
+NUMBER='[0-9.e+]+'
+matches "$T/exported" "zepral6n_reading_ok$(labels $A SN-A) 1
+zepral6n_reading_ok$(labels $B "") 1
+zepral6n_reading_ok$(labels $C SN-C) 1
+zepral6n_reading_timestamp_seconds$(labels $A SN-A) $NUMBER
+zepral6n_reading_timestamp_seconds$(labels $B "") $NUMBER
+zepral6n_reading_timestamp_seconds$(labels $C SN-C) $NUMBER
+zepral6n_temperature_celsius$(labels $A SN-A) 23\\.5
+zepral6n_temperature_celsius$(labels $B "") -1\\.2
+zepral6n_temperature_celsius$(labels $C SN-C) 24" || fail "exported: $(cat "$T/exported")"
+
+note a silent sensor beside two that answer
+sensor_do ttyACM1 "silent on"
+run_read_in_fake_system --all --timeout 1 --format csv
+expect 3 "time,port,serial,celsius,status
+$RFC3339,$A,SN-A,23\\.5,ok
+$RFC3339,$B,,,timeout
+$RFC3339,$C,SN-C,24\\.0,ok" "zepral6n-read: $B: no reply within 1 s"
+sensor_do ttyACM1 "silent off"
+
+note a sensor added and one removed during a run
+remove_sensor ttyACM2
+: >"$T/out"
+unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "$READ" --all --count 0 \
+  --interval 0.3 --format csv >"$T/out" 2>"$T/err" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null; cleanup' EXIT
+seen() { grep -Ecx "$RFC3339,$1" "$T/out"; }
+wait_until 10 '[ "$(seen "$B,,-1\\.2,ok")" -ge 1 ]' || fail "no readings: $(cat "$T/out")"
+add_sensor ttyACM2 SN-C --value 240
+wait_until 10 '[ "$(seen "$C,SN-C,24\\.0,ok")" -ge 1 ]' || fail "the new sensor is not read: $(cat "$T/out")"
+remove_sensor ttyACM0
+# Gone, it is a failed reading at every slot after, for as long as the run lasts.
+wait_until 10 '[ "$(seen "$A,SN-A,,noport")" -ge 3 ]' || fail "the gone sensor: $(cat "$T/out")"
+kill -0 "$pid" 2>/dev/null || fail "the run ended"
+kill -TERM "$pid"
+wait "$pid"
+STATUS=$?
+[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+# Each slot: every sensor known so far, in port order, once. $A, known from the start to
+# the end, begins every slot.
+awk -F, -v a="$A" 'NR > 1 {if ($2 == a && s != "") {print s; s = ""}; s = s " " $2}
+                   END {print s}' "$T/out" >"$T/slots"
+grep -Ev "^ $A $B( $C)?$" "$T/slots" && fail "slots out of order: $(cat "$T/out")"
+grep -q "^zepral6n-read: $A: the sensor has gone$" "$T/err" || fail "$(cat "$T/err")"
+echo PASS
