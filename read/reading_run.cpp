@@ -86,7 +86,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         for (std::size_t i = 0; i < sensorsNow.asked.size(); ++i) {
             const sensorIdentity& sensor = sensorsNow.asked[i];
             replyOutcome& reply = (*replies)[i];
-            reading r{when, sensor.port, sensor.serial};
+            reading r{when, sensor.port, sensor.serial, std::nullopt};
             r.portFailed = !reply;
             if (reply) {
                 r.reply = std::move(*reply);
