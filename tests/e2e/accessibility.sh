@@ -5,22 +5,8 @@
 # presented again under its new name, a reading read back from the display's text with
 # its text-changed event and announced as a notification, and the failure dialog, named,
 # with its text, announced, and giving the focus back when it closes.
-PYTHON=/usr/bin/python3
+source "$(dirname "$0")/a11y_session.sh"
 PROBE=$(dirname "$0")/atspi_probe.py
-if [ -z "${ZEPRAL_A11Y_SESSION:-}" ]; then
-  source "$(dirname "$0")/../support/fake_system.sh"
-  for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-  done
-  "$PYTHON" -c 'import pyatspi' 2>/dev/null || skip "no pyatspi for $PYTHON"
-  # A session bus of our own, which starts the accessibility bus when it is first asked;
-  # both keep their sockets and settings in a runtime directory of this run alone.
-  runtime=$(mktemp -d /tmp/zepral-a11y-bus.XXXXXX)
-  XDG_RUNTIME_DIR=$runtime HOME=$runtime ZEPRAL_A11Y_SESSION=1 dbus-run-session -- bash "$0" "$@"
-  status=$?
-  rm -rf "$runtime"
-  exit $status
-fi
 source "$(dirname "$0")/lib.sh"
 
 probe() { "$PYTHON" "$PROBE" "$@" 2>>"$T/probe.err"; }

@@ -4,20 +4,8 @@
 # the menu. Orca runs with no speech engine and writes each phrase it would speak to its
 # debug log as "SPEECH OUTPUT: '...'", beside its handling of every event: the log is the
 # check, and it must show no error for our events.
-PYTHON=/usr/bin/python3
-if [ -z "${ZEPRAL_A11Y_SESSION:-}" ]; then
-  source "$(dirname "$0")/../support/fake_system.sh"
-  for tool in dbus-run-session /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd orca; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-  done
-  "$PYTHON" -c 'import pyatspi' 2>/dev/null || skip "no pyatspi for $PYTHON"
-  # A session bus of our own, which starts the accessibility bus when Orca first asks.
-  runtime=$(mktemp -d /tmp/zepral-orca-bus.XXXXXX)
-  XDG_RUNTIME_DIR=$runtime HOME=$runtime ZEPRAL_A11Y_SESSION=1 dbus-run-session -- bash "$0" "$@"
-  status=$?
-  rm -rf "$runtime"
-  exit $status
-fi
+A11Y_TOOLS=orca
+source "$(dirname "$0")/a11y_session.sh"
 source "$(dirname "$0")/lib.sh"
 
 LOG=$T/orca.log
