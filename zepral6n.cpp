@@ -26,9 +26,10 @@ int main() {
     // At entry: the Connection state, empty.
     auto* state = new connectionState;
 
-    // 1. The interface scale, before the toolkit's application exists. It edits the
-    // environment, so it comes before any thread; so does taking out the desktop's
-    // start-up id, which the toolkit would otherwise unset at step 2.
+    // 1. The interface scale and the window system (X11 where there is a display), before
+    // the toolkit's application exists. It edits the environment, so it comes before any
+    // thread; so does taking out the desktop's start-up id, which the toolkit would
+    // otherwise unset at step 2.
     const std::string startupId = takeStartupId();
     const toolkitEnvironment environment = prepareToolkit();
     // Then at once, so that they run beside the toolkit's start: the icon's decoding and
