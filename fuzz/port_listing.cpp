@@ -257,8 +257,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(std::is_sorted(listed.begin(), listed.end()), "the ports are not in byte order");
     const auto sensors = zepral::sensorIdentities(*ports);
-    require(zepral::sensorPorts(*ports).size() == sensors.size(),
-            "the port list and the sensors' identities disagree");
     for (const auto& sensor : sensors) {
         const std::string& path = sensor.port;
         require(std::find(listed.begin(), listed.end(), path) != listed.end(),

@@ -5,8 +5,7 @@ namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
-} // namespace
-
+// The length of the well-formed UTF-8 sequence at s[i], or 0 when none starts there.
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i, char32_t& code) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char b0 = byte(i);
@@ -35,6 +34,9 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i, char32_t& code
         return 0;
     return len;
 }
+
+} // namespace
+
 
 std::string validUtf8(std::string_view s) {
     std::string out;

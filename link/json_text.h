@@ -10,9 +10,6 @@
 
 namespace zepral {
 
-// The length of the well-formed UTF-8 sequence at s[i], or 0 when none starts there.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i, char32_t& code);
-
 // s with every byte that starts no well-formed sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view s);
 

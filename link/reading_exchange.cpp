@@ -1,5 +1,6 @@
 #include "reading_exchange.h"
 
+#include "deadline.h"
 #include "exchange.h"
 #include "reply_parser.h"
 
@@ -13,14 +14,6 @@ namespace zepral {
 namespace {
 
 using steadyClock = std::chrono::steady_clock;
-
-timespec timeLeft(steadyClock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - steadyClock::now());
-    if (left.count() < 0)
-        left = std::chrono::nanoseconds(0);
-    return {static_cast<std::time_t>(left.count() / 1'000'000'000),
-            static_cast<long>(left.count() % 1'000'000'000)};
-}
 
 // One port's request under way.
 struct pending {
@@ -99,11 +92,6 @@ std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* cons
         waiting = std::move(still);
     }
     return outcomes;
-}
-
-replyOutcome takeReading(serialPort& port, std::chrono::microseconds timeout) {
-    serialPort* const ports[] = {&port};
-    return std::move(takeReadings(ports, timeout)->front());
 }
 
 } // namespace zepral

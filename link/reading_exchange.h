@@ -26,7 +26,4 @@ using replyOutcome = outcome<std::optional<std::string>>;
 std::optional<std::vector<replyOutcome>>
 takeReadings(std::span<serialPort* const> ports, std::chrono::microseconds timeout, int stop = -1);
 
-// The same for one port, with no stop.
-replyOutcome takeReading(serialPort& port, std::chrono::microseconds timeout);
-
 } // namespace zepral

@@ -123,14 +123,17 @@ std::string lineOf(readFormat format, const reading& r) {
     case readFormat::csv:
         return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(r.serial) + "," +
                celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
-    case readFormat::json:
-    case readFormat::prometheus:
+    case readFormat::json: {
+        const std::string celsius = celsiusText(r);
+        return "{\"time\":" + jsonString(rfc3339Time(r.when)) +
+               ",\"port\":" + jsonString(r.port) + ",\"serial\":" + jsonSerial(r) +
+               ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
+               ",\"status\":" + jsonString(statusName(statusOf(r))) + "}\n";
+    }
+    case readFormat::prometheus: // a block for the whole slot, never a line
         break;
     }
-    const std::string celsius = celsiusText(r);
-    return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
-           ",\"serial\":" + jsonSerial(r) + ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
-           ",\"status\":" + jsonString(statusName(statusOf(r))) + "}\n";
+    return {};
 }
 
 } // namespace
@@ -160,22 +163,16 @@ std::string formatHeader(readFormat format) {
     return format == readFormat::csv ? "time,port,serial,celsius,status\n" : "";
 }
 
-std::string formatReadings(readFormat format, std::span<const reading> readings) {
+std::string formatReadings(readFormat format, std::span<const reading> readings, bool named) {
     if (format == readFormat::prometheus)
         return prometheusText(readings);
     std::string out;
     for (const auto& r : readings) {
-        // Lines of several sensors are told apart by their ports; a single reading is
-        // the monitor's line as it is.
-        if (format == readFormat::text && readings.size() > 1)
+        if (format == readFormat::text && named)
             out += r.port + " ";
         out += lineOf(format, r);
     }
     return out;
-}
-
-std::string formatReading(readFormat format, const reading& r) {
-    return formatReadings(format, std::span<const reading>(&r, 1));
 }
 
 } // namespace zepral

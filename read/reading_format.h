@@ -31,12 +31,11 @@ std::string rfc3339Time(std::chrono::system_clock::time_point when);
 // What the format writes once before the first reading ("" for most formats).
 std::string formatHeader(readFormat format);
 
-// The text for the readings of one slot, in the order given: a line for each (text puts
-// the port first when there are several), or one Prometheus block with the HELP and
-// TYPE of each metric once and a sample for each reading.
-std::string formatReadings(readFormat format, std::span<const reading> readings);
-
-// The same for one reading.
-std::string formatReading(readFormat format, const reading& r);
+// The text for the readings of one slot, in the order given: a line for each, or one
+// Prometheus block with the HELP and TYPE of each metric once and a sample for each
+// reading. named puts the port before each text line, for a run over every sensor,
+// whose lines keep that one shape however many sensors a slot has.
+std::string formatReadings(readFormat format, std::span<const reading> readings,
+                           bool named = false);
 
 } // namespace zepral

@@ -8,7 +8,7 @@
 namespace zepral {
 
 outcome<bool> readingOutput::put(std::span<const reading> readings) {
-    const std::string text = formatReadings(format_, readings);
+    const std::string text = formatReadings(format_, readings, named_);
     if (path_.empty()) {
         const bool first = !headerWritten_;
         headerWritten_ = true;

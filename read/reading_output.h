@@ -10,8 +10,9 @@ namespace zepral {
 
 class readingOutput {
   public:
-    readingOutput(readFormat format, std::string path, std::ostream& out)
-        : format_(format), path_(std::move(path)), out_(out) {}
+    // named: the port before each text line (see formatReadings).
+    readingOutput(readFormat format, bool named, std::string path, std::ostream& out)
+        : format_(format), named_(named), path_(std::move(path)), out_(out) {}
 
     // The readings of one slot. A failure is the file's or standard output's; standard
     // output is flushed at every slot so that a pipe sees each line as it is taken.
@@ -19,6 +20,7 @@ class readingOutput {
 
   private:
     readFormat format_;
+    bool named_;
     std::string path_;
     std::ostream& out_;
     bool headerWritten_ = false;

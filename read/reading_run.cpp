@@ -64,7 +64,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
     const std::string prefix = std::string(readProgram) + ": ";
     sensorSet sensors(
         options, listing ? listing : [] { return listSensors(); });
-    readingOutput output(options.format, options.output, out);
+    readingOutput output(options.format, options.all, options.output, out);
 
     const auto start = steadyClock::now();
     auto slot = start;
@@ -74,10 +74,11 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             if (stop.wait(slot))
                 break;
         }
-        const auto when = std::chrono::system_clock::now();
         auto sensorsNow = sensors.next();
         for (const auto& problem : sensorsNow.problems)
             err << prefix << problem << std::endl;
+        // The readings' time is the request's, once the ports are open.
+        const auto when = std::chrono::system_clock::now();
         auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor);
         if (!replies)
             break; // stopped in the middle: the readings under way are dropped

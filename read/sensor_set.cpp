@@ -19,10 +19,16 @@ outcome<std::vector<sensorIdentity>> sensorSet::chosen() {
 }
 
 void sensorSet::forgetReplugged(const std::vector<sensorIdentity>& listed) {
+    // Only a port new to the run counts as the sensor back: two sensors may share a
+    // serial number, and one of them gone while the other stays is still gone.
+    std::vector<sensorIdentity> newcomers;
+    for (const auto& l : listed)
+        if (std::find(known_.begin(), known_.end(), l) == known_.end())
+            newcomers.push_back(l);
     std::erase_if(known_, [&](const sensorIdentity& k) {
         return !k.serial.empty() && std::find(listed.begin(), listed.end(), k) == listed.end() &&
-               std::any_of(listed.begin(), listed.end(),
-                           [&](const sensorIdentity& l) { return l.serial == k.serial; });
+               std::any_of(newcomers.begin(), newcomers.end(),
+                           [&](const sensorIdentity& n) { return n.serial == k.serial; });
     });
 }
 
@@ -30,7 +36,9 @@ sensorSet::slot sensorSet::next() {
     slot s;
     auto listed = chosen();
     if (!listed) {
-        // Nothing to ask: what was read before fails, or a sensor without a name.
+        // Nothing to ask: what was read before fails, or a sensor without a name, and its
+        // port is let go, so that the sensor keeps its number and a monitor may claim it.
+        open_.clear();
         s.problems.push_back(listed.error());
         s.failed = known_.empty() ? std::vector<sensorIdentity>{{}} : known_;
         return s;
@@ -46,7 +54,6 @@ sensorSet::slot sensorSet::next() {
         for (const auto& l : *listed)
             if (std::find(known_.begin(), known_.end(), l) == known_.end())
                 known_.push_back(l);
-        std::sort(known_.begin(), known_.end());
         if (known_.empty()) {
             s.failed.push_back({});
             s.problems.push_back("no sensor found among the serial ports");

@@ -22,7 +22,7 @@ class sensorSet {
         : options_(options), listing_(std::move(listing)) {}
 
     struct slot {
-        std::vector<sensorIdentity> asked;  // to ask, in byte order of their ports
+        std::vector<sensorIdentity> asked;  // to ask, in the listing's order
         std::vector<serialPort*> ports;     // their open ports, in the same order
         std::vector<sensorIdentity> failed; // no port to ask: failed readings
         std::vector<std::string> problems;  // why, a line each
@@ -45,7 +45,7 @@ class sensorSet {
 
     const readOptions& options_;
     sensorListing listing_;
-    // --all: every sensor read in the run, in order; otherwise the last one read.
+    // --all: every sensor read in the run; otherwise the last one read.
     std::vector<sensorIdentity> known_;
     std::map<sensorIdentity, std::shared_ptr<serialPort>> open_;
 };

@@ -1,5 +1,6 @@
 #include "stop_signals.h"
 
+#include "deadline.h"
 #include "unique_fd.h"
 
 #include <poll.h>
@@ -7,7 +8,6 @@
 #include <sys/signalfd.h>
 
 #include <cerrno>
-#include <ctime>
 
 namespace zepral {
 namespace {
@@ -27,10 +27,12 @@ void holdStopSignals() {
         if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN)
             ::sigaddset(&held, sig);
     }
-    ::sigprocmask(SIG_BLOCK, &held, nullptr);
     // A signalfd is readable while a signal of its set is pending, and pending is what
-    // a blocked signal stays: the waits poll it and leave the signal where it is.
+    // a blocked signal stays: the waits poll it and leave the signal where it is. Without
+    // one (no descriptor left) nothing could take them, so they keep ending the process.
     descriptor().reset(::signalfd(-1, &held, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (descriptor().get() >= 0)
+        ::sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
 int stopDescriptor() {
@@ -38,13 +40,9 @@ int stopDescriptor() {
 }
 
 bool waitForStop(std::chrono::steady_clock::time_point deadline) {
-    using namespace std::chrono;
+    using std::chrono::steady_clock;
     for (;;) {
-        auto left = duration_cast<nanoseconds>(deadline - steady_clock::now());
-        if (left.count() < 0)
-            left = nanoseconds(0);
-        const timespec ts{static_cast<std::time_t>(left.count() / 1'000'000'000),
-                          static_cast<long>(left.count() % 1'000'000'000)};
+        const timespec ts = timeLeft(deadline);
         pollfd stop{stopDescriptor(), POLLIN, 0};
         int rc = ::ppoll(&stop, 1, &ts, nullptr);
         if (rc > 0)

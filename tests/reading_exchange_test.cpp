@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <thread>
@@ -17,6 +18,11 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using zepral::testing::fakeSensor;
 using zepral::testing::ptyPair;
+
+replyOutcome takeReading(serialPort& port, std::chrono::microseconds timeout) {
+    serialPort* const ports[] = {&port};
+    return std::move(takeReadings(ports, timeout)->front());
+}
 
 struct exchangeCase {
     const char* name;
@@ -96,6 +102,56 @@ TEST(ReadingExchange, EachPortGetsItsOwnOutcomeInOneWait) {
     EXPECT_FALSE((*got)[2]) << "the closed one failed";
     EXPECT_EQ((*got)[3].value(), "-012");
     EXPECT_EQ(sa.requests() + ss.requests() + sn.requests(), 3);
+}
+
+TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
+    // Two sensors that answer only once both have been asked: an exchange that waited for
+    // one reply before sending the next request would get none from the first.
+    ptyPair first, second;
+    auto p1 = serialPort::open(first.path()), p2 = serialPort::open(second.path());
+    ASSERT_TRUE(p1 && p2);
+    std::thread sensors([&] {
+        std::string asked[2];
+        const int fds[2] = {first.controller(), second.controller()};
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (asked[0].find("~G") == std::string::npos || asked[1].find("~G") == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until)
+                return;
+            pollfd pfds[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+            if (::poll(pfds, 2, 10) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                char buf[64];
+                if (pfds[i].revents & POLLIN)
+                    if (ssize_t n = ::read(fds[i], buf, sizeof buf); n > 0)
+                        asked[i].append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        ASSERT_EQ(::write(fds[0], "~G0235", 6), 6);
+        ASSERT_EQ(::write(fds[1], "~G0241", 6), 6);
+    });
+    serialPort* const ports[] = {p1->get(), p2->get()};
+    auto got = takeReadings(ports, 2s);
+    sensors.join();
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)[0].value(), "0235");
+    EXPECT_EQ((*got)[1].value(), "0241");
+}
+
+TEST(ReadingExchange, SilentSensorsShareOneTimeOut) {
+    // Waited for one after the other, two silent sensors would take twice the time-out.
+    ptyPair a, b;
+    auto pa = serialPort::open(a.path()), pb = serialPort::open(b.path());
+    ASSERT_TRUE(pa && pb);
+    fakeSensor sa(a, {""}), sb(b, {""});
+    serialPort* const ports[] = {pa->get(), pb->get()};
+    const auto started = std::chrono::steady_clock::now();
+    auto got = takeReadings(ports, 2s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)[0].value(), std::nullopt);
+    EXPECT_EQ((*got)[1].value(), std::nullopt);
+    EXPECT_LT(took, 4s) << "the margin below twice the time-out is for a loaded machine";
 }
 
 TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {

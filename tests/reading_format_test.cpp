@@ -26,6 +26,10 @@ const reading errReading = replied("12a4");
 const reading noReply{when, "/dev/ttyACM0", "", std::nullopt};
 const reading noPort{when, "/dev/ttyACM0", "", std::nullopt, true};
 
+std::string formatReading(readFormat format, const reading& r) {
+    return formatReadings(format, std::span<const reading>(&r, 1));
+}
+
 struct formatCase {
     const char* name;
     readFormat format;
@@ -228,8 +232,15 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
     zoneFixture zone("Europe/Berlin");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatReadings(c.format, twoSensors), c.expected);
+        EXPECT_EQ(formatReadings(c.format, twoSensors, true), c.expected);
     }
+}
+
+TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) {
+    zoneFixture zone("Europe/Berlin");
+    const reading one = replied("0235");
+    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&one, 1), true),
+              "/dev/ttyACM0 16.12.2026 07:29:05:  23.5 C\n");
 }
 
 TEST(ReadingFormat, OnlyCsvHasAHeader) {

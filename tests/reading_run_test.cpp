@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace zepral {
@@ -248,7 +249,9 @@ TEST_F(oneRun, PortThatIsNotATerminalCannotBeUsed) {
 // of listings (the last one again once they run out).
 class listedRun : public ::testing::Test {
   protected:
-    int run(std::vector<std::vector<sensorIdentity>> listings, int stopAtWait) {
+    // atWait, when given, looks at the run at each wait (numbered from 1).
+    int run(std::vector<std::vector<sensorIdentity>> listings, int stopAtWait,
+            const std::function<void(int)>& atWait = {}) {
         o.format = readFormat::csv;
         std::size_t call = 0;
         int waits = 0;
@@ -256,7 +259,12 @@ class listedRun : public ::testing::Test {
             const auto& l = listings[std::min(call++, listings.size() - 1)];
             return l;
         };
-        return runReadings(o, out, err, {[&](auto) { return ++waits == stopAtWait; }}, listing);
+        return runReadings(o, out, err, {[&](auto) {
+                               if (atWait)
+                                   atWait(waits + 1);
+                               return ++waits == stopAtWait;
+                           }},
+                           listing);
     }
     // The CSV lines without their times, joined by spaces.
     std::string lines() const {
@@ -344,11 +352,27 @@ TEST_F(listedRun, AllWithoutAnySensorIsAFailedSlot) {
     EXPECT_EQ(err.str(), "zepral6n-read: no sensor found among the serial ports\n");
 }
 
-TEST_F(listedRun, TheOneSensorFailsUnderItsIdentityOnceItHasGone) {
+TEST_F(listedRun, TheOneSensorFailsUnderItsIdentityOnceItHasGoneAndItsPortIsLetGo) {
     fakeSensor sa(ptyA, {"~G0235"});
     o.count = 0;
-    ASSERT_EQ(run({{a()}, {}}, 2), exitOk);
+    int claimedWhileGone = -1;
+    ASSERT_EQ(run({{a()}, {}}, 2, [&](int wait) {
+                  if (wait == 2)
+                      claimedWhileGone = ptyA.claimState();
+              }),
+              exitOk);
     EXPECT_EQ(lines(), a().port + ",SN-A,23.5,ok " + a().port + ",SN-A,,noport");
+    EXPECT_EQ(claimedWhileGone, 0) << "a port held on to keeps the sensor's number from a replug";
+}
+
+TEST_F(listedRun, AllKeepsAGoneSensorGoneWhileAnotherWithItsSerialNumberStays) {
+    fakeSensor sa(ptyA, {"~G0235"}), sc(ptyC, {"~G0240"});
+    o.all = true;
+    o.count = 0;
+    const sensorIdentity twin{ptyC.path(), a().serial};
+    ASSERT_EQ(run({{a(), twin}, {twin}}, 2), exitOk) << err.str();
+    EXPECT_NE(lines().find(a().port + ",SN-A,,noport"), std::string::npos) << lines();
+    EXPECT_NE(err.str().find(a().port + ": the sensor has gone"), std::string::npos) << err.str();
 }
 
 struct choiceCase {

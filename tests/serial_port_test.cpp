@@ -129,6 +129,8 @@ TEST(SerialPort, HoldsTheLineExclusivelyUntilClosed) {
 // holder here is the test's own descriptor, claimed as any program claims a line, with
 // a line of its own and a reply waiting that it has not read yet.
 TEST(SerialPort, LeavesALineThatAnotherHoldsAsItWasEvenForRoot) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may open a line that another holds";
     using zepral::testing::kernelTermios;
     ptyPair pty;
     termios raw = pty.attributes();
@@ -167,6 +169,8 @@ TEST(SerialPort, LeavesALineThatAnotherHoldsAsItWasEvenForRoot) {
 // The monitor connected, and a second program of ours (the reading program, run as
 // root) asks for the same port: the first keeps it and its claim.
 TEST(SerialPort, ASecondOpenOfOurOwnFailsAsBusyAndTheFirstKeepsTheLine) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may open a line that another holds";
     ptyPair pty;
     auto first = openOrFail(pty.path());
     ASSERT_TRUE(first);

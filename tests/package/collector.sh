@@ -41,22 +41,15 @@ for i in "${!argv[@]}"; do
 done
 [ "$swapped" = 1 ] || fail "the service line names $swapped files in $dir: ${argv[*]}"
 
-start_sim --value 235 --link "$T/dev/ttyACM0"
-mkfifo "$T/sim2.in"
-"$SIM" --value 218 --link "$T/dev/ttyACM1" <"$T/sim2.in" >"$T/sim2.out" 2>&1 &
-SIM2=$!
-exec {SIM2FD}>"$T/sim2.in"
-wait_until 5 test -L "$T/dev/ttyACM1" || fail "the second simulator did not start"
-usb_port ttyACM0 0483 a26a
-usb_port ttyACM1 0483 a26a
+add_sensor ttyACM0 "" --value 235
+add_sensor ttyACM1 "" --value 218
 
 unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "${argv[@]}" \
   >"$T/out" 2>"$T/err"
 STATUS=$?
-kill "$SIM2" 2>/dev/null
 [ "$STATUS" = 0 ] || fail "the service line ended with status $STATUS: $(cat "$T/err")"
-[ "$(sim_requests)" = 1 ] && [ "$(grep -c '^rx 7e 47' "$T/sim2.out")" = 1 ] ||
-  fail "requests: $(sim_requests) and $(grep -c '^rx 7e 47' "$T/sim2.out")"
+[ "$(sensor_requests ttyACM0)" = 1 ] && [ "$(sensor_requests ttyACM1)" = 1 ] ||
+  fail "requests: $(sensor_requests ttyACM0) and $(sensor_requests ttyACM1)"
 
 exported "$T/textfile"
 for want in 'zepral6n_temperature_celsius\{.*port="/dev/ttyACM0".*\} 23\.5' \

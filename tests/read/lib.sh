@@ -30,14 +30,24 @@ dump_logs() {
   done
 }
 
-# Sends a command and waits until the simulator has carried it out.
+# command_sim FD LOG COMMAND: sends a command to the simulator on FD and waits until it
+# has carried it out, as its log LOG says.
 SYNCS=0
-sim() {
+command_sim() {
+  local fd=$1 log=$2
   SYNCS=$((SYNCS + 1))
-  printf '%s\nsync %d\n' "$*" "$SYNCS" >&"$SIMFD"
-  wait_until 5 'grep -qx "sync $SYNCS" "$T/sim.out"' || fail "the simulator did not take \"$*\""
+  printf '%s\nsync %d\n' "$3" "$SYNCS" >&"$fd"
+  wait_until 5 'grep -qx "sync $SYNCS" "$log"' || fail "the simulator did not take \"$3\" ($log)"
 }
-sim_requests() { grep -c '^rx 7e 47' "$T/sim.out"; }
+# quit_sim FD PID: ends the simulator, without a sync, which would find it gone.
+quit_sim() {
+  echo quit >&"$1"
+  wait "$2"
+}
+# requests_in LOG: how many requests the simulator of that log has seen.
+requests_in() { grep -c '^rx 7e 47' "$1"; }
+sim() { command_sim "$SIMFD" "$T/sim.out" "$*"; }
+sim_requests() { requests_in "$T/sim.out"; }
 
 # Runs the program; its standard output and error land in $T/out and $T/err, and
 # STATUS is its exit status.
@@ -73,23 +83,17 @@ add_sensor() {
   SENSOR_FD[$name]=$fd
   wait_until 5 test -s "$T/$name.out" || fail "the simulator of $name did not start"
 }
-sensor_do() {
-  local log=$T/$1.out
-  SYNCS=$((SYNCS + 1))
-  printf '%s\nsync %d\n' "$2" "$SYNCS" >&"${SENSOR_FD[$1]}"
-  wait_until 5 'grep -qx "sync $SYNCS" "$log"' || fail "the simulator of $1 did not take \"$2\""
-}
+sensor_do() { command_sim "${SENSOR_FD[$1]}" "$T/$1.out" "$2"; }
 # remove_sensor NAME: unplugged, gone from /dev and from sysfs.
 remove_sensor() {
   local fd=${SENSOR_FD[$1]}
-  echo quit >&"$fd" # without a sync, which would find the simulator gone
-  wait "${SENSOR_PID[$1]}"
+  quit_sim "$fd" "${SENSOR_PID[$1]}"
   unset "SENSOR_PID[$1]"
   exec {fd}>&-
   mv "$T/$1.out" "$T/$1.out.removed"
   rm -rf "$T/dev/$1" "$T/tty/$1" "$T/$1.in"
 }
-sensor_requests() { grep -c '^rx 7e 47' "$T/$1.out"; }
+sensor_requests() { requests_in "$T/$1.out"; }
 
 # Runs the program with the fake trees over /dev and /sys/class/tty, as run_read does.
 run_read_in_fake_system() {

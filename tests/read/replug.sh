@@ -37,9 +37,7 @@ grep -q "^zepral6n-read: $LINK: " "$T/err" || fail "the failure was not reported
 
 note plugged in again
 # The simulator gone and another one started: a new terminal, linked at the same path.
-# Without sim's sync, which would write to the simulator after it has gone.
-echo quit >&"$SIMFD"
-wait "$SIM_PID"
+quit_sim "$SIMFD" "$SIM_PID"
 exec {SIMFD}>&-
 mv "$T/sim.out" "$T/sim1.out"
 rm "$T/sim.in"
