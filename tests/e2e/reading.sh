@@ -20,7 +20,9 @@ open_menu
 shot_root menu-open >/dev/null
 click_word '^Temperature$'
 wait_until 3 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
-wait_until 5 shows reading "'[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: +23[.,]5 C'" ||
+# The display font's zero has a dot in it, which OCR now and then reads as @ or O.
+d='[0-9O@]'
+wait_until 5 shows reading "'$d{2}\.$d{2}\.$d{4} $d{2}:$d{2}:$d{2}: +23[.,]5 C'" ||
   fail "no reading of 23.5 on screen: $(ocr_text "$OUT/reading.png")"
 
 # Without a request.
