@@ -7,8 +7,8 @@
 
 namespace zepral {
 
-QMenu* buildActionMenu(portSlot& ser, monitorApp& myApp) {
-    auto* menu = new QMenu();
+QMenu* buildActionMenu(QWidget* window, portSlot& ser, monitorApp& myApp) {
+    auto* menu = new QMenu(window);
     menu->setObjectName("actionMenu");
     // The tap that closes the menu from outside must not reach the control below it.
     menu->setAttribute(Qt::WA_NoMouseReplay);

@@ -3,11 +3,15 @@
 #include "serial_port.h"
 
 class QMenu;
+class QWidget;
 
 namespace zepral {
 
 class monitorApp;
 
-QMenu* buildActionMenu(portSlot& ser, monitorApp& myApp);
+// A pop-up of window: the toolkit makes that window its transient parent, so that it
+// opens as a pop-up at the tap point also when no window has the focus (on Wayland a
+// click that comes back from another application finds none focused yet).
+QMenu* buildActionMenu(QWidget* window, portSlot& ser, monitorApp& myApp);
 
 } // namespace zepral

@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWindow>
 
 namespace zepral {
 
@@ -88,12 +87,6 @@ void contextMenuButton::openFromKeyboard() {
 
 void contextMenuButton::popUpAt(QPoint inWindow) {
     QWidget* area = window();
-    // The menu has no parent widget. Without a transient parent the toolkit ties the
-    // pop-up to the focused window, and on Wayland a click that comes back from another
-    // application finds none focused yet: the menu would open as a window of its own,
-    // wherever the compositor puts it.
-    menu_.winId();
-    menu_.windowHandle()->setTransientParent(area->windowHandle());
     const QPoint corner = menuCorner(inWindow, menu_.sizeHint(), area->size());
     menu_.popup(area->mapToGlobal(corner));
 }

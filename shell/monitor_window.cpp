@@ -65,7 +65,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     timelineStepDone(11);
 
     // 12. The action menu and menuBtn.
-    w.actionMenu = buildActionMenu(state.ser, myApp);
+    w.actionMenu = buildActionMenu(w.myWindow, state.ser, myApp);
     w.menuBtn = newContextMenuButton(QStringLiteral("+"), *w.actionMenu);
     w.menuBtn->setObjectName("menuBtn");
     w.menuBtn->setAccessibleName(QStringLiteral("Actions"));

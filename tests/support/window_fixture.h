@@ -77,7 +77,6 @@ class windowFixture : public ::testing::Test {
         if (auto port = state.ser.load())
             port->close();
         delete w.myWindow;
-        delete w.actionMenu;
         QCoreApplication::processEvents();
         applyTheme(themeKind::light);
     }
