@@ -66,6 +66,7 @@ int main() {
 
     // 15. Show the window and run until it is closed.
     timelineWatchFirstPaint(*w.myWindow);
+    markStartupWindow(startupId, *w.myWindow);
     w.myWindow->show();
     endStartupFeedback(startupId, *w.myWindow);
     timelineStepDone(15);

@@ -19,6 +19,11 @@ xcb_intern_atom_cookie_t internAtom(xcb_connection_t* connection, const char* na
     return xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
 }
 
+xcb_connection_t* x11Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 != nullptr ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 std::string takeStartupId() {
@@ -42,13 +47,27 @@ std::string startupRemoveMessage(const std::string& id) {
     return "remove: ID=" + quoted + '"';
 }
 
+void markStartupWindow(const std::string& id, QWidget& window) {
+    xcb_connection_t* connection = x11Connection();
+    if (id.empty() || connection == nullptr)
+        return;
+    const auto nameCookie = internAtom(connection, "_NET_STARTUP_ID");
+    const auto textCookie = internAtom(connection, "UTF8_STRING");
+    xcbReply<xcb_intern_atom_reply_t> name(xcb_intern_atom_reply(connection, nameCookie, nullptr),
+                                           &std::free);
+    xcbReply<xcb_intern_atom_reply_t> text(xcb_intern_atom_reply(connection, textCookie, nullptr),
+                                           &std::free);
+    if (!name || !text)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                        name->atom, text->atom, 8, static_cast<std::uint32_t>(id.size()),
+                        id.data());
+}
+
 void endStartupFeedback(const std::string& id, QWidget& window) {
-    if (id.empty())
+    xcb_connection_t* connection = x11Connection();
+    if (id.empty() || connection == nullptr)
         return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (x11 == nullptr || x11->connection() == nullptr)
-        return;
-    xcb_connection_t* connection = x11->connection();
     const auto wid = static_cast<xcb_window_t>(window.winId());
     // The three questions go out together: one round trip.
     const auto beginCookie = internAtom(connection, "_NET_STARTUP_INFO_BEGIN");

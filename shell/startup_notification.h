@@ -27,6 +27,12 @@ std::string takeStartupId();
 // where it holds a space, a quote or a backslash.
 std::string startupRemoveMessage(const std::string& id);
 
+// Before window is shown: names the launch of id on the window (_NET_STARTUP_ID), by
+// which the window manager ties the window to its launch (the workspace it was started
+// on, the time of the click for focus). Nothing for an empty id or on another window
+// system.
+void markStartupWindow(const std::string& id, QWidget& window);
+
 // Once window has been shown: ends the launch of id on X11. Nothing for an empty id or on
 // another window system.
 void endStartupFeedback(const std::string& id, QWidget& window);

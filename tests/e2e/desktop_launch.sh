@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Started from the desktop's menu: the launcher hands over its start-up id in
 # DESKTOP_STARTUP_ID. The monitor starts with it set, under the environment guard (no
-# change of the environment while other threads run), and the desktop's launch
-# feedback ends once the window is shown: the root window receives the "remove"
-# message of the start-up notification for that id.
+# change of the environment while other threads run; the sanitizer builds have none),
+# the window names the launch in _NET_STARTUP_ID, and the desktop's launch feedback
+# ends once the window is shown: the root window receives the "remove" message of the
+# start-up notification for that id.
 source "$(dirname "$0")/lib.sh"
 start_x
 fake_trees
@@ -19,6 +20,9 @@ id="menu-launcher-$$-zepral6n-0_TIME$RANDOM"
 start_monitor DESKTOP_STARTUP_ID="$id"
 wait_until 5 grep -qxF "'remove: ID=$id'" "$T/startup.out" ||
   fail "no \"remove: ID=$id\" for the launch; messages: $(grep -v '^listening$' "$T/startup.out" | tr '\n' '|')"
+# The window names its launch, for the window manager.
+named=$(xprop -id "$WID" _NET_STARTUP_ID)
+[ "$named" = "_NET_STARTUP_ID(UTF8_STRING) = \"$id\"" ] || fail "the window says $named"
 close_monitor || fail "exit status $? after the close request"
 note "messages: $(grep -v '^listening$' "$T/startup.out" | tr '\n' '|')"
 echo PASS
