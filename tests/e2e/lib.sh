@@ -70,12 +70,17 @@ sim_rx() { grep '^rx ' "$T/sim.out" | sed 's/^rx //' | tr '\n' ' ' | sed 's/ $//
 
 remember() { mkdir -p "$(dirname "$SETTINGS")" && printf '%s\n' "$1" >"$SETTINGS"; }
 
-# Runs the program with the fake trees over /dev and /sys/class/tty.
-start_monitor() {
+# launch_monitor [VAR=VALUE...]: the program in the background with the fake trees over
+# /dev and /sys/class/tty, its output in $T/mon.out and $T/mon.err, MON_PID its process.
+launch_monitor() {
   : >"$T/mon.out"; : >"$T/mon.err"
   env "$@" unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" \
     env ${ENV_GUARD:+LD_PRELOAD="$ENV_GUARD"} "$MONITOR" >>"$T/mon.out" 2>>"$T/mon.err" &
   MON_PID=$!
+}
+# The same, then waits for its X window, WID.
+start_monitor() {
+  launch_monitor "$@"
   WID=""
   # Generous: a sanitizer build on a loaded machine starts many times slower.
   window_found() {

@@ -35,11 +35,7 @@ close_monitor || fail "exit status $?"
 WID=$XWID
 shot_root() { import -window root -crop "$(geometry)+0+0" "$OUT/$1.png"; echo "$OUT/$1.png"; }
 log() { grep -E "$1" "$T/mon.err"; }
-: >"$T/mon.err"
-env QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$SOCKET" WAYLAND_DEBUG=client \
-  unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" \
-  env ${ENV_GUARD:+LD_PRELOAD="$ENV_GUARD"} "$MONITOR" >"$T/mon.out" 2>"$T/mon.err" &
-MON_PID=$!
+launch_monitor QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$SOCKET" WAYLAND_DEBUG=client
 wait_until 30 'log "wl_keyboard@[0-9]+\.enter"' >/dev/null ||
   fail "the window did not get the keyboard focus"
 [ "$(log 'get_toplevel' | wc -l)" = 1 ] || fail "not one toplevel at start: $(log get_toplevel)"
