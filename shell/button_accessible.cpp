@@ -102,10 +102,6 @@ void tellNewName(iconButton& button) {
 void announceNewName(iconButton& button) {
     if (!QAccessible::isActive())
         return;
-    if (!button.hasFocus()) {
-        tellNewName(button);
-        return;
-    }
     // Later, on its own: the old object may be the one whose action pressed the button.
     // The call goes with the button, should that go first.
     QMetaObject::invokeMethod(
