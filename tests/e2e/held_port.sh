@@ -9,10 +9,8 @@ fake_system
 start_sim --value 235
 remember '{"Port":"/dev/ttyACM0"}'
 
-/usr/bin/python3 "$(dirname "$0")/../support/hold_port.py" "$PORT" "$T/holder.log" &
-HOLDER=$!
-wait_until 5 '[ -e "$T/holder.log" ] && port_held' || fail "the holder did not claim the port: $(sim_line)"
-held=$(grep -c '^line ' "$T/sim.out")
+hold_port
+held=$(line_settings)
 
 start_monitor
 [ "$(title)" = "$TITLE" ] || fail "title is \"$(title)\" beside the holder"
@@ -20,14 +18,12 @@ text=$(ocr_text "$(shot held)")
 grep -q 'Cannot connect' <<<"$text" || fail "the dialog does not say Cannot connect: $text"
 click_button_below '^Cannot$'
 sleep 0.5
-[ "$(grep -c '^line ' "$T/sim.out")" = "$held" ] || fail "the holder's line was changed: $(sim_line)"
+[ "$(line_settings)" = "$held" ] || fail "the holder's line was changed: $(sim_line)"
 grep -q '^rx ' "$T/sim.out" && fail "the sensor received \"$(sim_rx)\""
 [ -s "$T/holder.log" ] && fail "the holder received $(od -An -tx1 "$T/holder.log")"
 port_held || fail "the holder's claim was taken away: $(sim_line)"
 
-kill "$HOLDER"
-wait "$HOLDER" 2>/dev/null
-wait_until 5 port_released || fail "the holder did not let go: $(sim_line)"
+release_port
 click_connect
 wait_until 5 '[ "$(title)" = "$TITLE (connected)" ]' || fail "no connect once the port was free: \"$(title)\""
 port_held || fail "the monitor does not hold the port: $(sim_line)"

@@ -55,21 +55,17 @@ note port in use by another program, read as root
 # Root may open a port that another program holds; the reader must leave it alone: no
 # request, no change to the holder's line, no reply for the holder to miss.
 requests=$(sim_requests)
-"$PYTHON" "$HERE/../support/hold_port.py" "$PORT" "$T/holder.log" &
-holder=$!
-wait_until 5 '[ -e "$T/holder.log" ] && port_held' || fail "the holder did not claim the port: $(sim_line)"
-lines=$(grep -c '^line ' "$T/sim.out")
+hold_port
+lines=$(line_settings)
 sim send '~G0111'
 wait_until 5 '[ -s "$T/holder.log" ]' || fail "the holder did not read the sensor"
 run_read --port "$PORT"
 expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
 [ "$(sim_requests)" = "$requests" ] || fail "the sensor saw $(($(sim_requests) - requests)) requests"
-[ "$(grep -c '^line ' "$T/sim.out")" = "$lines" ] || fail "the holder's line was changed: $(sim_line)"
+[ "$(line_settings)" = "$lines" ] || fail "the holder's line was changed: $(sim_line)"
 port_held || fail "the holder's claim was taken away: $(sim_line)"
 [ "$(cat "$T/holder.log")" = '~G0111' ] || fail "the holder read \"$(cat "$T/holder.log")\""
-kill "$holder"
-wait "$holder" 2>/dev/null
-wait_until 5 port_released || fail "the holder did not let go: $(sim_line)"
+release_port
 
 note port in use by another program, read by an unprivileged user
 # The second reader runs as nobody; the pseudo-terminal is opened up for it.

@@ -71,3 +71,17 @@ start_sim() {
 sim_line() { grep '^line ' "$T/sim.out" | tail -n 1; }
 port_held() { sim_line | grep -q 'exclusive=1'; }
 port_released() { sim_line | grep -q 'exclusive=0'; }
+# hold_port: another program claims the simulator's port, as any program claims a line,
+# and logs what it reads to $T/holder.log; release_port: it lets go again.
+hold_port() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/hold_port.py" "$PORT" "$T/holder.log" &
+  HOLDER=$!
+  wait_until 5 '[ -e "$T/holder.log" ] && port_held' || fail "the holder did not claim the port: $(sim_line)"
+}
+release_port() {
+  kill "$HOLDER"
+  wait "$HOLDER" 2>/dev/null
+  wait_until 5 port_released || fail "the holder did not let go: $(sim_line)"
+}
+# line_settings: how many times the port's settings have changed.
+line_settings() { grep -c '^line ' "$T/sim.out"; }
