@@ -41,7 +41,7 @@ for i in "${!argv[@]}"; do
 done
 [ "$swapped" = 1 ] || fail "the service line names $swapped files in $dir: ${argv[*]}"
 
-add_sensor ttyACM0 "" --value 235
+add_sensor ttyACM0 5D8A3F21 --value 235
 add_sensor ttyACM1 "" --value 218
 
 unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "${argv[@]}" \
@@ -52,10 +52,11 @@ STATUS=$?
   fail "requests: $(sensor_requests ttyACM0) and $(sensor_requests ttyACM1)"
 
 exported "$T/textfile"
-for want in 'zepral6n_temperature_celsius\{.*port="/dev/ttyACM0".*\} 23\.5' \
-  'zepral6n_temperature_celsius\{.*port="/dev/ttyACM1".*\} 21\.8' \
-  'zepral6n_reading_ok\{.*port="/dev/ttyACM0".*\} 1' \
-  'zepral6n_reading_ok\{.*port="/dev/ttyACM1".*\} 1'; do
-  grep -Eqx "$want" "$T/exported" || fail "no $want among: $(cat "$T/exported")"
+# The labels as dashboards take them: the port, and the serial number where there is one.
+for want in 'zepral6n_temperature_celsius{port="/dev/ttyACM0",serial="5D8A3F21"} 23.5' \
+  'zepral6n_temperature_celsius{port="/dev/ttyACM1",serial=""} 21.8' \
+  'zepral6n_reading_ok{port="/dev/ttyACM0",serial="5D8A3F21"} 1' \
+  'zepral6n_reading_ok{port="/dev/ttyACM1",serial=""} 1'; do
+  grep -Fqx "$want" "$T/exported" || fail "no $want among: $(cat "$T/exported")"
 done
 echo PASS

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The install rules of `make install` honour the prefix and DESTDIR: installed under
 # DESTDIR with the prefix /opt/zepral6n, the tree holds exactly the package's files
-# (same modes) under that prefix and nothing else.
+# (same modes) under that prefix and nothing else, and the collector's service runs
+# the program under it.
 set -uo pipefail
 : "${BUILD:?}" "${EXPECTED:?}"
 T=$(mktemp -d)
@@ -14,4 +15,8 @@ if ! diff -u "$T/expected" "$T/installed"; then
   echo "FAIL: installed files differ from $(basename "$EXPECTED") under the prefix (- expected, + installed)"
   exit 1
 fi
+# The collector's service runs the program where it was installed.
+service=$T/stage/opt/zepral6n/lib/systemd/system/zepral6n-read-prometheus.service
+grep -q '^ExecStart=/opt/zepral6n/bin/zepral6n-read ' "$service" ||
+  { echo "FAIL: the service runs $(grep '^ExecStart=' "$service")"; exit 1; }
 echo "PASS: $(wc -l <"$T/installed") files"

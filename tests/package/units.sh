@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The collector's systemd units as the package ships them: systemd-analyze verify has
 # nothing to say about either (it answers warnings with status 0, so any output
-# fails), and the service runs the package's own program. verify
+# fails; it also says when the service's program is not there). verify
 # wants the program of an absolute ExecStart on the real path, so it runs in a private
 # mount namespace in which the package's usr/bin lies over /usr/bin; it also looks up
 # the units' man: pages, in the package's manual pages.
@@ -16,9 +16,6 @@ units=$T/root/usr/lib/systemd/system
 service=$units/zepral6n-read-prometheus.service
 timer=$units/zepral6n-read-prometheus.timer
 [ -f "$service" ] && [ -f "$timer" ] || { echo "FAIL: the package lacks the units: $(ls "$units")"; exit 1; }
-
-program=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$service")
-[ -x "$T/root$program" ] || { echo "FAIL: the service runs $program, which the package does not hold"; exit 1; }
 
 unshare -m --propagation private -- bash -c '
   mount -t overlay overlay -o lowerdir="$1/usr/bin:/usr/bin" /usr/bin || exit 9
