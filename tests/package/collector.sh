@@ -9,6 +9,7 @@
 # and takes prefixes such as - or @ before the program, which shlex would not. A line
 # that uses any of those is refused here rather than split differently.
 source "$(dirname "$0")/../read/lib.sh"
+source "$(dirname "$0")/collector_sensors.sh"
 : "${DEB:?}"
 fake_system
 dpkg-deb -x "$DEB" "$T/root" || fail "cannot unpack the package"
@@ -41,8 +42,7 @@ for i in "${!argv[@]}"; do
 done
 [ "$swapped" = 1 ] || fail "the service line names $swapped files in $dir: ${argv[*]}"
 
-add_sensor ttyACM0 5D8A3F21 --value 235
-add_sensor ttyACM1 "" --value 218
+collector_sensors
 
 unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "${argv[@]}" \
   >"$T/out" 2>"$T/err"
@@ -51,12 +51,5 @@ STATUS=$?
 [ "$(sensor_requests ttyACM0)" = 1 ] && [ "$(sensor_requests ttyACM1)" = 1 ] ||
   fail "requests: $(sensor_requests ttyACM0) and $(sensor_requests ttyACM1)"
 
-exported "$T/textfile"
-# The labels as dashboards take them: the port, and the serial number where there is one.
-for want in 'zepral6n_temperature_celsius{port="/dev/ttyACM0",serial="5D8A3F21"} 23.5' \
-  'zepral6n_temperature_celsius{port="/dev/ttyACM1",serial=""} 21.8' \
-  'zepral6n_reading_ok{port="/dev/ttyACM0",serial="5D8A3F21"} 1' \
-  'zepral6n_reading_ok{port="/dev/ttyACM1",serial=""} 1'; do
-  grep -Fqx "$want" "$T/exported" || fail "no $want among: $(cat "$T/exported")"
-done
+expect_collector_file "$T/textfile"
 echo PASS

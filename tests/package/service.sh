@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The collector as systemd runs it: the packaged service, with every line of its
+# sandbox, started by a real systemd, PID 1 of namespaces of its own, over a root that
+# is this machine's with the package laid over it. The sensors are two simulated ones
+# in the fake /dev and /sys trees; the textfile directory is a temporary one bound
+# where the unit expects it; node_exporter's textfile collector then reads the file.
+# The simulated sensors are pseudo-terminals, so a drop-in lets the service open that
+# device class besides the serial ports' own; nothing else of the unit is changed.
+# Skips where systemd cannot run here as PID 1.
+source "$(dirname "$0")/../read/lib.sh"
+source "$(dirname "$0")/collector_sensors.sh"
+: "${DEB:?}"
+[ -x /lib/systemd/systemd ] || skip "systemd is not installed"
+command -v nsenter >/dev/null || skip "nsenter is not installed"
+fake_system
+# The package unpacked as the overlay's upper layer, over this machine's root.
+dpkg-deb -x "$DEB" "$T/up" || fail "cannot unpack the package"
+unit=zepral6n-read-prometheus.service
+[ -f "$T/up/usr/lib/systemd/system/$unit" ] || fail "the package has no $unit"
+mkdir -p "$T/up/etc/systemd/system/$unit.d" "$T/up/var/lib/prometheus/node-exporter" "$T/textfile"
+printf '[Service]\nDeviceAllow=char-pts rw\n' >"$T/up/etc/systemd/system/$unit.d/simulated.conf"
+
+collector_sensors
+
+# The container: the package over this machine's root (an overlay whose writes land in
+# the package's layer under $T), a /dev of the few nodes a process expects with the
+# sensors' links, the fake /sys/class/tty, empty /run and /tmp, the textfile directory;
+# then systemd, which starts the service at boot.
+BOOT='
+  set -e
+  T=$1 M=$1/merged
+  mkdir -p "$M" "$T/work"
+  mount -t overlay overlay -o lowerdir=/,upperdir="$T/up",workdir="$T/work" "$M"
+  mount -t tmpfs -o mode=755 tmpfs "$M/dev"
+  for d in null zero full random urandom tty ptmx; do : >"$M/dev/$d"; mount --bind "/dev/$d" "$M/dev/$d"; done
+  mkdir "$M/dev/pts" "$M/dev/shm"
+  mount --bind /dev/pts "$M/dev/pts"
+  mount --bind /dev/shm "$M/dev/shm"
+  cp -P "$T"/dev/ttyACM* "$M/dev/"
+  mount --rbind /sys "$M/sys"
+  mount --bind "$T/tty" "$M/sys/class/tty"
+  mount -t tmpfs tmpfs "$M/run"
+  mount -t tmpfs tmpfs "$M/tmp"
+  mount --bind "$T/textfile" "$M/var/lib/prometheus/node-exporter"
+  cd "$M" && mkdir -p oldroot && pivot_root . oldroot && cd /
+  mount -t proc proc /proc
+  umount -l /oldroot
+  exec env -i container=zepral-test /lib/systemd/systemd --system --unit="$2"'
+unshare --pid --fork --kill-child --mount --propagation private -- bash -c "$BOOT" _ "$T" "$unit" \
+  >"$T/systemd.out" 2>&1 &
+BOOTED=$!
+# systemd is the unshare's child, PID 1 inside.
+pid1() { pgrep -P "$BOOTED" -x systemd; }
+# Ending systemd ends everything in its namespace; the unshare then reaps it and ends.
+stop_container() {
+  local init
+  init=$(pid1)
+  [ -n "$init" ] && kill -9 "$init" 2>/dev/null
+  wait_until 5 '! kill -0 "$BOOTED" 2>/dev/null' || kill -9 "$BOOTED" 2>/dev/null
+  wait "$BOOTED" 2>/dev/null
+}
+trap 'stop_container; cleanup' EXIT
+in_container() { nsenter -t "$(pid1)" -m -p -- "$@"; }
+wait_until 30 '[ -n "$(pid1)" ] && in_container test -S /run/systemd/private' ||
+  skip "systemd does not run here as PID 1: $(tail -n 3 "$T/systemd.out")"
+
+# "ActiveState Result ExecMainStatus" of the service, which ends at once as a oneshot.
+state() {
+  local p
+  for p in ActiveState Result ExecMainStatus; do
+    in_container systemctl show "$unit" -p "$p" --value
+  done | tr '\n' ' ' | sed 's/ $//'
+}
+wait_until 60 '[[ "$(state)" == @(inactive|failed)\ * ]] && [ "$(state)" != "inactive success 0" -o -s "$T/textfile/zepral6n.prom" ]'
+[ "$(state)" = "inactive success 0" ] && [ -s "$T/textfile/zepral6n.prom" ] ||
+  fail "the service: $(state); $(in_container journalctl -b -u "$unit" --no-pager -o cat 2>&1 | tail -n 20)"
+expect_collector_file "$T/textfile"
+echo PASS
