@@ -3,8 +3,8 @@
 //   close: a disconnect while the receiver waits in a read until the port is closed
 #include "connection.h"
 #include "exchange.h"
-#include "monitor_app.h"
 #include "serial_port.h"
+#include "startup/monitor_app.h"
 #include "text_grid.h"
 
 #include <QApplication>

@@ -3,12 +3,12 @@
 #include "action_menu.h"
 #include "context_menu_button.h"
 #include "main_window.h"
-#include "monitor_app.h"
 #include "port_list.h"
-#include "startup_prefetch.h"
-#include "startup_timeline.h"
+#include "startup/monitor_app.h"
+#include "startup/startup_prefetch.h"
+#include "startup/startup_timeline.h"
+#include "startup/window_icon.h"
 #include "text_grid.h"
-#include "window_icon.h"
 
 #include <QBoxLayout>
 #include <QMenu>

@@ -1,6 +1,6 @@
 #include "port_list.h"
 
-#include "port_list_accessible.h"
+#include "accessibility/port_list_accessible.h"
 
 #include <QApplication>
 #include <QFrame>

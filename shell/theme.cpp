@@ -1,6 +1,6 @@
 #include "theme.h"
 
-#include "monitor_app.h"
+#include "startup/monitor_app.h"
 
 #include <QApplication>
 #include <QPalette>

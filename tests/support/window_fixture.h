@@ -3,10 +3,10 @@
 // temporary HOME, a few user actions, and the test main that sets the toolkit up the way
 // the program does.
 #include "main_window.h"
-#include "monitor_app.h"
 #include "monitor_window.h"
 #include "port_list.h"
-#include "startup_prefetch.h"
+#include "startup/monitor_app.h"
+#include "startup/startup_prefetch.h"
 #include "theme.h"
 
 #include "support/temp_dir.h"

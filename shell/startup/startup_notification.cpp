@@ -1,4 +1,4 @@
-#include "startup_notification.h"
+#include "startup/startup_notification.h"
 
 #include <QGuiApplication>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "monitor_app.h"
+#include "startup/monitor_app.h"
 
-#include "accessible_factory.h"
-#include "platform_choice.h"
+#include "accessibility/accessible_factory.h"
+#include "startup/platform_choice.h"
 
 #include <QApplication>
 #include <QStyleFactory>
