@@ -2,6 +2,7 @@
 // assistive technology reads of each control, the tooltips, and the keyboard.
 #include "accessibility/text_grid_accessible.h"
 #include "context_menu_button.h"
+#include "icon_button.h"
 #include "information_panel.h"
 #include "main_window.h"
 #include "port_list.h"

@@ -1,13 +1,14 @@
 // The widgets and their handlers on the offscreen platform, in one application that
 // is set up the way the program sets up its own.
 #include "context_menu_button.h"
+#include "icon_button.h"
 #include "main_window.h"
-#include "monitor_window.h"
 #include "port_list.h"
 #include "startup/monitor_app.h"
 #include "text_grid.h"
 #include "theme.h"
 #include "themed_icons.h"
+#include "window_controls.h"
 
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"

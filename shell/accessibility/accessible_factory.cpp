@@ -6,6 +6,7 @@
 #include "accessibility/text_grid_accessible.h"
 #include "context_menu_button.h"
 #include "information_panel.h"
+#include "icon_button.h"
 #include "main_window.h"
 #include "port_list.h"
 #include "text_grid.h"

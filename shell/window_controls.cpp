@@ -1,7 +1,9 @@
-#include "monitor_window.h"
+#include "window_controls.h"
 
 #include "action_menu.h"
+#include "connect_button.h"
 #include "context_menu_button.h"
+#include "icon_button.h"
 #include "main_window.h"
 #include "port_list.h"
 #include "startup/monitor_app.h"
@@ -15,9 +17,9 @@
 
 namespace zepral {
 
-monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
-                            startupPrefetch& prefetch) {
-    monitorWindow w;
+windowControls buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
+                             startupPrefetch& prefetch) {
+    windowControls w;
 
     // 4. The main window: titled, fixed size, with the application icon at full size.
     w.myWindow = new mainWindow;
@@ -53,10 +55,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     timelineStepDone(9);
 
     // 10. btnConnect: the connect toggle.
-    mainWindow* myWindow = w.myWindow;
-    w.btnConnect = new iconButton(iconKind::confirm, [&state, myWindow, combo, &myApp](iconButton& self) {
-        toggleConnection(state, self, *myWindow, *combo, myApp);
-    });
+    w.btnConnect = newConnectButton(state, *w.myWindow, *w.combo, myApp);
     w.btnConnect->setObjectName("btnConnect");
     timelineStepDone(10);
 
@@ -72,7 +71,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     return w;
 }
 
-void layOut(const monitorWindow& w) {
+void layOut(const windowControls& w) {
     auto* row1 = new QHBoxLayout;
     const std::initializer_list<QWidget*> toolbar{w.btnAct, w.menuBtn, w.combo, w.btnScan,
                                                   w.btnConnect};
