@@ -34,6 +34,9 @@ windowControls buildControls(connectionState& state, monitorApp& myApp, portScan
     // 6. btnAct: a radio-button icon that does nothing.
     w.btnAct = new iconButton(iconKind::radio, [](iconButton&) {});
     w.btnAct->setObjectName("btnAct");
+    // Out of the Tab chain: the first thing a screen reader says is then the port list,
+    // not a button without an action. It stays in the accessible tree.
+    w.btnAct->setFocusPolicy(Qt::NoFocus);
     timelineStepDone(6);
 
     // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
@@ -89,6 +92,7 @@ void layOut(const windowControls& w) {
     // Tab goes through the toolbar in its order, whatever order the controls were made in.
     for (auto it = toolbar.begin(); it + 1 != toolbar.end(); ++it)
         QWidget::setTabOrder(*it, *(it + 1));
+    w.combo->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace zepral
