@@ -63,7 +63,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 const stopSource& stop, const sensorListing& listing) {
     const std::string prefix = std::string(readProgram) + ": ";
     sensorSet sensors(
-        options, listing ? listing : [] { return listSensors(); });
+        options, listing ? listing : [] { return listSensors(); }, stop.descriptor);
     readingOutput output(options.format, options.all, options.output, out);
 
     const auto start = steadyClock::now();
@@ -75,6 +75,8 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 break;
         }
         auto sensorsNow = sensors.next();
+        if (sensorsNow.stopped)
+            break;
         for (const auto& problem : sensorsNow.problems)
             err << prefix << problem << std::endl;
         // The readings' time is the request's, once the ports are open.

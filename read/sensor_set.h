@@ -18,8 +18,10 @@ using sensorListing = std::function<outcome<std::vector<sensorIdentity>>()>;
 
 class sensorSet {
   public:
-    sensorSet(const readOptions& options, sensorListing listing)
-        : options_(options), listing_(std::move(listing)) {}
+    // A port that another program has is waited for, up to the options' time-out, unless
+    // stop (a descriptor, -1 for none) becomes readable first.
+    sensorSet(const readOptions& options, sensorListing listing, int stop = -1)
+        : options_(options), listing_(std::move(listing)), stop_(stop) {}
 
     struct slot {
         std::vector<sensorIdentity> asked;  // to ask, in the listing's order
@@ -28,6 +30,7 @@ class sensorSet {
         std::vector<std::shared_ptr<linePort>> ports;
         std::vector<sensorIdentity> failed; // no port to ask: failed readings
         std::vector<std::string> problems;  // why, a line each
+        bool stopped = false;               // a stop came while a port was waited for
     };
 
     // The sensors of the next reading, as the options choose them: the port named, the
@@ -47,6 +50,7 @@ class sensorSet {
 
     const readOptions& options_;
     sensorListing listing_;
+    int stop_;
     // --all: every sensor read in the run; otherwise the last one read.
     std::vector<sensorIdentity> known_;
     std::map<sensorIdentity, std::shared_ptr<linePort>> open_;
