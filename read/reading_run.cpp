@@ -81,7 +81,8 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             err << prefix << problem << std::endl;
         // The readings' time is the request's, once the ports are open.
         const auto when = std::chrono::system_clock::now();
-        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor);
+        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor,
+                                    sensorsNow.settleFirst);
         if (!replies)
             break; // stopped in the middle: the readings under way are dropped
 
@@ -93,6 +94,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             r.portFailed = !reply;
             if (reply) {
                 r.reply = std::move(*reply);
+                sensors.answered(sensor, statusOf(r) == readingStatus::ok);
             } else {
                 err << prefix << sensor.port << ": " << reply.error() << std::endl;
                 sensors.failed(sensor);

@@ -87,6 +87,7 @@ sensorSet::slot sensorSet::next() {
         }
         s.asked.push_back(sensor);
         s.ports.push_back(at->second);
+        s.settleFirst.push_back(unsettled_.count(sensor) != 0);
     }
     return s;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ class sensorSet {
         std::vector<std::shared_ptr<linePort>> ports;
         std::vector<sensorIdentity> failed; // no port to ask: failed readings
         std::vector<std::string> problems;  // why, a line each
+        std::vector<bool> settleFirst;      // their last exchange went wrong
         bool stopped = false;               // a stop came while a port was waited for
     };
 
@@ -41,7 +43,18 @@ class sensorSet {
     slot next();
 
     // Closes the port of a sensor whose exchange failed; the next slot opens it again.
-    void failed(const sensorIdentity& sensor) { open_.erase(sensor); }
+    void failed(const sensorIdentity& sensor) {
+        open_.erase(sensor);
+        unsettled_.erase(sensor);
+    }
+    // How a sensor's exchange went: after a late reply or one that is not a reading, its
+    // next exchange waits for a quiet line first.
+    void answered(const sensorIdentity& sensor, bool withReading) {
+        if (withReading)
+            unsettled_.erase(sensor);
+        else
+            unsettled_.insert(sensor);
+    }
 
   private:
     outcome<std::vector<sensorIdentity>> chosen();
@@ -54,6 +67,7 @@ class sensorSet {
     // --all: every sensor read in the run; otherwise the last one read.
     std::vector<sensorIdentity> known_;
     std::map<sensorIdentity, std::shared_ptr<linePort>> open_;
+    std::set<sensorIdentity> unsettled_;
 };
 
 } // namespace zepral
