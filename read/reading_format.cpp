@@ -139,14 +139,6 @@ std::string lineOf(readFormat format, const reading& r) {
 
 } // namespace
 
-readingStatus statusOf(const reading& r) {
-    if (r.portFailed)
-        return readingStatus::noport;
-    if (!r.reply)
-        return readingStatus::timeout;
-    return replyCelsius(*r.reply) ? readingStatus::ok : readingStatus::err;
-}
-
 std::string rfc3339Time(std::chrono::system_clock::time_point when) {
     std::string s =
         localTimeText(std::chrono::system_clock::to_time_t(when), "%Y-%m-%dT%H:%M:%S%z");
