@@ -68,7 +68,9 @@ std::string serialPort::close() {
     return error;
 }
 
-ioResult serialPort::read(std::span<std::uint8_t> buffer) { return readWaiting(buffer, nullptr); }
+ioResult serialPort::read(std::span<std::uint8_t> buffer) {
+    return readWaiting(buffer, nullptr);
+}
 
 ioResult serialPort::read(std::span<std::uint8_t> buffer,
                           std::chrono::steady_clock::time_point deadline) {

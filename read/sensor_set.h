@@ -1,9 +1,9 @@
 #pragma once
 // The sensors of a run from one reading to the next: which to ask at each, opened when
 // they are not open yet, and which cannot be asked, to be written as failed readings.
+#include "line_port.h"
 #include "port_choice.h"
 #include "read_options.h"
-#include "line_port.h"
 
 #include <functional>
 #include <map>
@@ -25,9 +25,9 @@ class sensorSet {
         : options_(options), listing_(std::move(listing)), stop_(stop) {}
 
     struct slot {
-        std::vector<sensorIdentity> asked;  // to ask, in the listing's order
-        // Their open ports, in the same order; held here too, so that a port closed by
-        // failed() stays valid for as long as the slot is in use.
+        std::vector<sensorIdentity> asked; // to ask, in the listing's order
+        // Their open ports, in the same order; held here too, so that a port that
+        // failed() lets go stays open for as long as the slot is in use.
         std::vector<std::shared_ptr<linePort>> ports;
         std::vector<sensorIdentity> failed; // no port to ask: failed readings
         std::vector<std::string> problems;  // why, a line each
@@ -42,7 +42,8 @@ class sensorSet {
     // that cannot be found fails under the identity it was last read by.
     slot next();
 
-    // Closes the port of a sensor whose exchange failed; the next slot opens it again.
+    // Lets go of the port of a sensor whose exchange failed (it closes once the slot that
+    // holds it is done); the next slot opens it again.
     void failed(const sensorIdentity& sensor) {
         open_.erase(sensor);
         unsettled_.erase(sensor);
