@@ -21,7 +21,7 @@ enum class phase { settle, send, reply };
 struct pending {
     std::size_t index; // into ports and the outcomes
     phase now;
-    steadyClock::time_point deadline;   // of this phase
+    steadyClock::time_point deadline;   // of the whole exchange
     steadyClock::time_point quietUntil; // settle: when the line counts as quiet
     std::size_t sent = 0;               // bytes of the request written
     replyFramer framer;
@@ -55,10 +55,12 @@ takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::micr
         for (pending& w : waiting) {
             linePort& port = *ports[w.index];
             const auto now = steadyClock::now();
-            if (w.now == phase::settle && (now >= w.quietUntil || now >= w.deadline)) {
+            // The quiet wait is part of the time-out: a line that never goes quiet is a
+            // reading without a reply, and no request is sent into it.
+            if (w.now == phase::settle && now >= w.deadline)
+                continue;
+            if (w.now == phase::settle && now >= w.quietUntil)
                 w.now = phase::send;
-                w.deadline = now + timeout;
-            }
             if (w.now == phase::send && w.sent == 0) {
                 if (auto flushed = port.discardInput(); !flushed.ok()) {
                     outcomes[w.index] = flushed.why();
@@ -106,7 +108,7 @@ takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::micr
                 if (done)
                     continue;
             }
-            if (steadyClock::now() >= w.deadline && w.now != phase::settle)
+            if (steadyClock::now() >= w.deadline)
                 continue; // without a reply
             still.push_back(std::move(w));
         }

@@ -28,8 +28,9 @@ std::chrono::microseconds quietGuard(std::chrono::microseconds timeout);
 // N replies take about as long as one. Bytes that came before the request are dropped
 // first, so each answer is to this request. A port marked in settleFirst (its last
 // reply was late or not a reading) is asked only once its line has been quiet for the
-// quiet guard, or the time-out has passed: a late reply still under way is not taken
-// for the answer to this request. The request is written inside the same wait, without
+// quiet guard, within the same time-out, so that a late reply still under way is not
+// taken for the answer to this request; a line that does not go quiet in time is not
+// asked at all. The request is written inside the same wait, without
 // blocking: a line that does not take it is a port without a reply. The outcomes are
 // in the order of ports. When stop (a descriptor, -1 for none) becomes readable the
 // wait ends at once and there are none: the replies still to come are given up.
