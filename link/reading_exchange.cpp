@@ -78,32 +78,29 @@ takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::micr
                     w.now = phase::reply;
             }
             if (w.now != phase::send) {
+                // One read a pass, so that a line that never runs dry still comes back
+                // to the deadline.
                 bool done = false;
-                for (;;) {
-                    ioResult got = port.readSome(rx);
-                    if (!got.ok() && got.errorCode() == EAGAIN)
-                        break; // nothing more for now
-                    if (!got.ok()) {
-                        outcomes[w.index] = got.why();
-                        done = true;
-                    } else if (*got == 0) {
-                        // End of file: the device is gone.
-                        outcomes[w.index] = failure{"the port was hung up", EIO};
-                        done = true;
-                    } else if (w.now == phase::settle) {
-                        // Whatever comes now answers an earlier request: dropped.
-                        w.quietUntil = steadyClock::now() + guard;
-                    } else {
-                        for (std::size_t i = 0; i < *got && !done; ++i) {
-                            if (w.framer.feed(rx[i])) {
-                                outcomes[w.index] =
-                                    std::optional<std::string>(w.framer.lastReply());
-                                done = true;
-                            }
+                ioResult got = port.readSome(rx);
+                if (!got.ok() && got.errorCode() == EAGAIN) {
+                    // nothing for now
+                } else if (!got.ok()) {
+                    outcomes[w.index] = got.why();
+                    done = true;
+                } else if (*got == 0) {
+                    // End of file: the device is gone.
+                    outcomes[w.index] = failure{"the port was hung up", EIO};
+                    done = true;
+                } else if (w.now == phase::settle) {
+                    // Whatever comes now answers an earlier request: dropped.
+                    w.quietUntil = steadyClock::now() + guard;
+                } else {
+                    for (std::size_t i = 0; i < *got && !done; ++i) {
+                        if (w.framer.feed(rx[i])) {
+                            outcomes[w.index] = std::optional<std::string>(w.framer.lastReply());
+                            done = true;
                         }
                     }
-                    if (done)
-                        break;
                 }
                 if (done)
                     continue;
