@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     // the run returns, and every reading has been flushed.
     const int status = runReadings(*options, std::cout, std::cerr, {waitForStop, stopDescriptor()});
 
-    // 5. A run ended by SIGINT ends the process by it.
-    passOnInterrupt();
+    // 5. A run ended by a stop signal ends the process by that signal.
+    passOnStop();
     return status;
 }

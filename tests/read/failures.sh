@@ -82,7 +82,8 @@ fi
 STATUS=$?
 expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
 kill -TERM "$holder"
-wait "$holder" || fail "the holder ended with status $?"
+wait "$holder"
+[ $? = 143 ] || fail "the holder did not end by SIGTERM"
 wait_until 5 port_released || fail "the holder did not release the port"
 "${as_nobody[@]}" "$READ" --port "$PORT" --format value >"$T/out" 2>"$T/err"
 STATUS=$?

@@ -81,7 +81,7 @@ kill -0 "$pid" 2>/dev/null || fail "the run ended"
 kill -TERM "$pid"
 wait "$pid"
 STATUS=$?
-[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+[ "$STATUS" = 143 ] || fail "exit status $STATUS (not ended by SIGTERM)"
 # Each slot: every sensor known so far, in port order, once. $A, known from the start to
 # the end, begins every slot.
 awk -F, -v a="$A" 'NR > 1 {if ($2 == a && s != "") {print s; s = ""}; s = s " " $2}
