@@ -10,9 +10,11 @@ namespace zepral {
 
 class readingOutput {
   public:
-    // named: the port before each text line (see formatReadings).
-    readingOutput(readFormat format, bool named, std::string path, std::ostream& out)
-        : format_(format), named_(named), path_(std::move(path)), out_(out) {}
+    // named: the port before each text line (see formatReadings). A write that waits for
+    // room gives way when stopFd becomes readable.
+    readingOutput(readFormat format, bool named, std::string path, std::ostream& out,
+                  int stopFd = -1)
+        : format_(format), named_(named), path_(std::move(path)), out_(out), stopFd_(stopFd) {}
 
     // The readings of one slot. A failure is the file's or standard output's; standard
     // output is flushed at every slot so that a pipe sees each line as it is taken.
@@ -23,6 +25,7 @@ class readingOutput {
     bool named_;
     std::string path_;
     std::ostream& out_;
+    int stopFd_;
     bool headerWritten_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include "reading_exchange.h"
 #include "reading_output.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -48,6 +50,11 @@ int exitFor(readingStatus s) {
     return exitNoPort;
 }
 
+bool stopPending(int descriptor) {
+    pollfd p{descriptor, POLLIN, 0};
+    return descriptor >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
 } // namespace
 
 steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::microseconds interval,
@@ -64,7 +71,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
     const std::string prefix = std::string(readProgram) + ": ";
     sensorSet sensors(
         options, listing ? listing : [] { return listSensors(); });
-    readingOutput output(options.format, options.all, options.output, out);
+    readingOutput output(options.format, options.all, options.output, out, stop.descriptor);
 
     const auto start = steadyClock::now();
     auto slot = start;
@@ -104,6 +111,8 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         });
 
         if (auto written = output.put(readings); !written) {
+            if (stopPending(stop.descriptor))
+                break; // the output gave way to a stop
             err << prefix << written.error() << std::endl;
             return exitOutputFailed;
         }
