@@ -139,11 +139,18 @@ std::string lineOf(readFormat format, const reading& r) {
 } // namespace
 
 std::string rfc3339Time(std::chrono::system_clock::time_point when) {
-    std::time_t t = std::chrono::system_clock::to_time_t(when);
+    const auto sinceEpoch =
+        std::chrono::floor<std::chrono::milliseconds>(when.time_since_epoch());
+    const auto whole = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    std::time_t t = static_cast<std::time_t>(whole.count());
     std::tm local{};
     ::localtime_r(&t, &local);
-    char text[40];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    char text[48];
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    // Readings may be a tenth of a second apart; RFC 3339 allows the fraction.
+    n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, ".%03lld",
+                                                static_cast<long long>((sinceEpoch - whole).count())));
+    n += std::strftime(text + n, sizeof text - n, "%z", &local);
     std::string s(text, n);
     // strftime's %z is +0100; RFC 3339 wants +01:00.
     if (s.size() >= 5)

@@ -10,7 +10,7 @@
 
 namespace zepral {
 
-// "2026-12-16T07:29:05+01:00": local time with its offset.
+// "2026-12-16T07:29:05.250+01:00": local time to the millisecond, with its offset.
 std::string rfc3339Time(std::chrono::system_clock::time_point when);
 
 // What the format writes once before the first reading ("" for most formats).

@@ -73,8 +73,11 @@ bool writeWatchingStop(int fd, std::string_view bytes, int stopFd) {
 }
 
 stopAwareOutput::stopAwareOutput(int fd, int stopFd) : fd_(fd), stopFd_(stopFd) {
+    // A descriptor that cannot be written (a closed standard output held by /dev/null)
+    // is left to fail as it is.
+    const int flags = ::fcntl(fd, F_GETFL);
     struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY || ::fstat(fd, &st) != 0)
         return;
     if (S_ISSOCK(st.st_mode)) {
         socket_ = true;

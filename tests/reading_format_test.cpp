@@ -72,39 +72,39 @@ const formatCase formatCases[] = {
     {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
     {"TextNoPort", readFormat::text, noPort, "16.12.2026 07:29:05: no port\n"},
     {"ValueNoPortIsAnEmptyLine", readFormat::value, noPort, "\n"},
-    {"CsvNoPort", readFormat::csv, noPort, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,noport\n"},
+    {"CsvNoPort", readFormat::csv, noPort, "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,noport\n"},
     {"JsonNoPort", readFormat::json, noPort,
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"celsius\":null,"
      "\"status\":\"noport\"}\n"},
     {"CsvOk", readFormat::csv, replied("0235"),
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,23.5,ok\n"},
-    {"CsvNegative", readFormat::csv, negative, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,-1.2,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,23.5,ok\n"},
+    {"CsvNegative", readFormat::csv, negative, "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,-1.2,ok\n"},
     {"CsvErrHasNoValue", readFormat::csv, errReading,
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,err\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,err\n"},
     {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,timeout\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,timeout\n"},
     {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, replied("0235", "/tmp/a,b\"c"),
-     "2026-12-16T07:29:05+01:00,\"/tmp/a,b\"\"c\",,23.5,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,\"/tmp/a,b\"\"c\",,23.5,ok\n"},
     {"CsvSerialNumber", readFormat::csv, replied("0235", "/dev/ttyACM0", "SN,1"),
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,\"SN,1\",23.5,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,\"SN,1\",23.5,ok\n"},
     {"JsonSerialNumber", readFormat::json, replied("0235", "/dev/ttyACM0", "SN\"1"),
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN\\\"1\","
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN\\\"1\","
      "\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"JsonOk", readFormat::json, replied("0235"),
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"celsius\":23.5,"
      "\"status\":\"ok\"}\n"},
     {"JsonErrIsNull", readFormat::json, errReading,
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"celsius\":null,"
      "\"status\":\"err\"}\n"},
     {"JsonNoReplyIsNull", readFormat::json, noReply,
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"celsius\":null,"
      "\"status\":\"timeout\"}\n"},
     {"JsonEscapesThePort", readFormat::json, replied("0235", "/tmp/a\"b\\c\nd"),
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
      "\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"PrometheusOk", readFormat::prometheus, replied("0235"),
      promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 1\n"},
@@ -157,10 +157,10 @@ TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
         }
     }
     EXPECT_EQ(formatReading(readFormat::json, r),
-              "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"" + escaped +
+              "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"" + escaped +
                   "\",\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n");
     EXPECT_EQ(formatReading(readFormat::csv, r),
-              "2026-12-16T07:29:05+01:00," + c.written + ",,23.5,ok\n");
+              "2026-12-16T07:29:05.250+01:00," + c.written + ",,23.5,ok\n");
     const std::string prom = formatReading(readFormat::prometheus, r);
     EXPECT_NE(prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\"} 1\n"), std::string::npos)
         << prom;
@@ -205,12 +205,12 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "/dev/ttyACM1 16.12.2026 07:29:05: no reply\n"},
         {"Value", readFormat::value, "23.5\n\n"},
         {"Csv", readFormat::csv,
-         "2026-12-16T07:29:05+01:00,/dev/ttyACM0,SN-0A,23.5,ok\n"
-         "2026-12-16T07:29:05+01:00,/dev/ttyACM1,,,timeout\n"},
+         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN-0A,23.5,ok\n"
+         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM1,,,timeout\n"},
         {"Json", readFormat::json,
-         "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN-0A\","
+         "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN-0A\","
          "\"celsius\":23.5,\"status\":\"ok\"}\n"
-         "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
+         "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
          "\"celsius\":null,\"status\":\"timeout\"}\n"},
         {"Prometheus", readFormat::prometheus,
          "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
@@ -256,10 +256,10 @@ struct zoneCase {
 
 TEST(ReadingFormat, TimeIsLocalWithItsOffset) {
     const zoneCase cases[] = {
-        {"Europe/Berlin", "2026-12-16T07:29:05+01:00"},
-        {"UTC", "2026-12-16T06:29:05+00:00"},
-        {"America/St_Johns", "2026-12-16T02:59:05-03:30"},
-        {"Asia/Kolkata", "2026-12-16T11:59:05+05:30"},
+        {"Europe/Berlin", "2026-12-16T07:29:05.250+01:00"},
+        {"UTC", "2026-12-16T06:29:05.250+00:00"},
+        {"America/St_Johns", "2026-12-16T02:59:05.250-03:30"},
+        {"Asia/Kolkata", "2026-12-16T11:59:05.250+05:30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
@@ -269,7 +269,10 @@ TEST(ReadingFormat, TimeIsLocalWithItsOffset) {
     // Summer time moves the offset.
     zoneFixture zone("Europe/Berlin");
     EXPECT_EQ(rfc3339Time(std::chrono::system_clock::from_time_t(1781587745)),
-              "2026-06-16T07:29:05+02:00");
+              "2026-06-16T07:29:05.000+02:00");
+    // Readings may be a tenth of a second apart: the milliseconds keep them apart.
+    EXPECT_EQ(rfc3339Time(std::chrono::system_clock::from_time_t(1781587745) + 7ms),
+              "2026-06-16T07:29:05.007+02:00");
 }
 
 } // namespace
