@@ -76,6 +76,9 @@ std::string promMetric(const char* name, const char* help, std::span<const readi
                        std::string (*value)(const reading&)) {
     std::string out = std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
     for (const auto& r : readings) {
+        // No sensor at all: nothing to name, and zepral6n_sensors_found says so.
+        if (r.port.empty() && r.serial.empty())
+            continue;
         // A failed reading has no temperature: the sample is left out rather than given
         // a made-up value, and zepral6n_reading_ok says why.
         const std::string v = value(r);
@@ -98,7 +101,7 @@ std::string okText(const reading& r) {
     return statusOf(r) == readingStatus::ok ? "1" : "0";
 }
 
-std::string prometheusText(std::span<const reading> readings) {
+std::string prometheusText(std::span<const reading> readings, std::size_t sensorsFound) {
     return promMetric("zepral6n_temperature_celsius",
                       "Temperature measured by the ZEPRAL-6N sensor, in degrees Celsius.", readings,
                       celsiusText) +
@@ -107,7 +110,10 @@ std::string prometheusText(std::span<const reading> readings) {
                       stampText) +
            promMetric("zepral6n_reading_ok",
                       "1 when the sensor answered with a reading, 0 when it did not.", readings,
-                      okText);
+                      okText) +
+           "# HELP zepral6n_sensors_found How many sensors the port listing found for this "
+           "reading.\n# TYPE zepral6n_sensors_found gauge\nzepral6n_sensors_found " +
+           std::to_string(sensorsFound) + "\n";
 }
 
 std::string jsonSerial(const reading& r) {
@@ -162,9 +168,10 @@ std::string formatHeader(readFormat format) {
     return format == readFormat::csv ? "time,port,serial,celsius,status\n" : "";
 }
 
-std::string formatReadings(readFormat format, std::span<const reading> readings, bool named) {
+std::string formatReadings(readFormat format, std::span<const reading> readings, bool named,
+                           std::size_t sensorsFound) {
     if (format == readFormat::prometheus)
-        return prometheusText(readings);
+        return prometheusText(readings, sensorsFound);
     std::string out;
     for (const auto& r : readings) {
         if (format == readFormat::text && named)

@@ -5,6 +5,7 @@
 #include "reading.h"
 
 #include <chrono>
+#include <cstddef>
 #include <span>
 #include <string>
 
@@ -18,9 +19,11 @@ std::string formatHeader(readFormat format);
 
 // The text for the readings of one slot, in the order given: a line for each, or one
 // Prometheus block with the HELP and TYPE of each metric once and a sample for each
-// reading. named puts the port before each text line, for a run over every sensor,
-// whose lines keep that one shape however many sensors a slot has.
-std::string formatReadings(readFormat format, std::span<const reading> readings,
-                           bool named = false);
+// reading, then the label-free zepral6n_sensors_found, sensorsFound, so that a sensor
+// that has gone is seen without a memory of earlier runs. named puts the port before
+// each text line, for a run over every sensor, whose lines keep that one shape however
+// many sensors a slot has.
+std::string formatReadings(readFormat format, std::span<const reading> readings, bool named,
+                           std::size_t sensorsFound);
 
 } // namespace zepral

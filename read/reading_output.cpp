@@ -7,8 +7,8 @@
 
 namespace zepral {
 
-outcome<bool> readingOutput::put(std::span<const reading> readings) {
-    const std::string text = formatReadings(format_, readings, named_);
+outcome<bool> readingOutput::put(std::span<const reading> readings, std::size_t sensorsFound) {
+    const std::string text = formatReadings(format_, readings, named_, sensorsFound);
     if (path_.empty()) {
         const bool first = !headerWritten_;
         headerWritten_ = true;

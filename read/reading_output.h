@@ -18,7 +18,8 @@ class readingOutput {
 
     // The readings of one slot. A failure is the file's or standard output's; standard
     // output is flushed at every slot so that a pipe sees each line as it is taken.
-    outcome<bool> put(std::span<const reading> readings);
+    // sensorsFound: how many sensors the listing found (see formatReadings).
+    outcome<bool> put(std::span<const reading> readings, std::size_t sensorsFound);
 
   private:
     readFormat format_;

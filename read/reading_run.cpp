@@ -110,7 +110,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             return std::tie(a.port, a.serial) < std::tie(b.port, b.serial);
         });
 
-        if (auto written = output.put(readings); !written) {
+        if (auto written = output.put(readings, sensorsNow.found); !written) {
             if (stopPending(stop.descriptor))
                 break; // the output gave way to a stop
             err << prefix << written.error() << std::endl;

@@ -6,9 +6,14 @@
 namespace zepral {
 
 outcome<std::vector<sensorIdentity>> sensorSet::chosen() {
-    if (!options_.port.empty())
+    found_ = 0;
+    if (!options_.port.empty()) {
+        found_ = 1;
         return std::vector<sensorIdentity>{{options_.port, ""}};
+    }
     auto listed = listing_();
+    if (listed)
+        found_ = listed->size();
     if (!listed || options_.all)
         return listed;
     auto one =
@@ -35,6 +40,7 @@ void sensorSet::forgetReplugged(const std::vector<sensorIdentity>& listed) {
 sensorSet::slot sensorSet::next() {
     slot s;
     auto listed = chosen();
+    s.found = found_;
     if (!listed) {
         // Nothing to ask: what was read before fails, or a sensor without a name, and its
         // port is let go, so that the sensor keeps its number and a monitor may claim it.

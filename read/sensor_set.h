@@ -26,6 +26,8 @@ class sensorSet {
         std::vector<serialPort*> ports;     // their open ports, in the same order
         std::vector<sensorIdentity> failed; // no port to ask: failed readings
         std::vector<std::string> problems;  // why, a line each
+        // How many sensors the listing offered (the port named counts as one).
+        std::size_t found = 0;
     };
 
     // The sensors of the next reading, as the options choose them: the port named, the
@@ -48,6 +50,7 @@ class sensorSet {
     // --all: every sensor read in the run; otherwise the last one read.
     std::vector<sensorIdentity> known_;
     std::map<sensorIdentity, std::shared_ptr<serialPort>> open_;
+    std::size_t found_ = 0; // by the last listing
 };
 
 } // namespace zepral

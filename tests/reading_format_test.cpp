@@ -27,7 +27,7 @@ const reading noReply{when, "/dev/ttyACM0", "", std::nullopt};
 const reading noPort{when, "/dev/ttyACM0", "", std::nullopt, true};
 
 std::string formatReading(readFormat format, const reading& r) {
-    return formatReadings(format, std::span<const reading>(&r, 1));
+    return formatReadings(format, std::span<const reading>(&r, 1), false, 1);
 }
 
 struct formatCase {
@@ -58,6 +58,10 @@ const std::string promRest =
     "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"\"} 1797402545.250\n"
     "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did not.\n"
     "# TYPE zepral6n_reading_ok gauge\n";
+const std::string promFound = "# HELP zepral6n_sensors_found How many sensors the port listing "
+                              "found for this reading.\n"
+                              "# TYPE zepral6n_sensors_found gauge\n"
+                              "zepral6n_sensors_found ";
 
 const formatCase formatCases[] = {
     {"TextIsTheMonitorsLine", readFormat::text, replied("0235"), "16.12.2026 07:29:05:  23.5 C\n"},
@@ -107,17 +111,27 @@ const formatCase formatCases[] = {
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
      "\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"PrometheusOk", readFormat::prometheus, replied("0235"),
-     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 1\n"},
+     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 1\n" + promFound +
+         "1\n"},
     {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n" + promFound + "1\n"},
     {"PrometheusNoPortIsAFailedReading", readFormat::prometheus, noPort,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n" + promFound + "1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadingFormat, PrometheusWithoutASensorHasNoSeriesWithEmptyLabels) {
+    // What the run writes when the listing found no sensor: a failed reading of nobody.
+    const reading nobody{when, "", "", std::nullopt, true};
+    EXPECT_EQ(formatReadings(readFormat::prometheus, std::span<const reading>(&nobody, 1), false, 0),
+              promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) +
+                  promRest.substr(0, promRest.find("zepral6n_reading_timestamp_seconds{")) +
+                  promRest.substr(promRest.find("# HELP zepral6n_reading_ok")) + promFound + "0\n");
+}
 
 TEST(ReadingFormat, PrometheusEscapesTheLabels) {
     const std::string text =
@@ -227,19 +241,19 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "not.\n"
          "# TYPE zepral6n_reading_ok gauge\n"
          "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} 1\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\"} 0\n" + promFound + "2\n"},
     };
     zoneFixture zone("Europe/Berlin");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatReadings(c.format, twoSensors, true), c.expected);
+        EXPECT_EQ(formatReadings(c.format, twoSensors, true, 2), c.expected);
     }
 }
 
 TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) {
     zoneFixture zone("Europe/Berlin");
     const reading one = replied("0235");
-    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&one, 1), true),
+    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&one, 1), true, 1),
               "/dev/ttyACM0 16.12.2026 07:29:05:  23.5 C\n");
 }
 
