@@ -1,6 +1,6 @@
 #pragma once
-// Where readings go: standard output, a file replaced at every reading (prometheus), or
-// a file appended to (the other formats).
+// Where readings go: standard output, a file replaced at every reading (prometheus), a
+// file appended to (the other formats), or a device or FIFO written in place.
 #include "reading_format.h"
 
 #include <iosfwd>
