@@ -5,19 +5,27 @@
 
 namespace zepral {
 
-outcome<std::vector<sensorIdentity>> sensorSet::chosen() {
+outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<std::string>& problems) {
     found_ = 0;
     if (!options_.port.empty()) {
         found_ = 1;
         return std::vector<sensorIdentity>{{options_.port, ""}};
     }
-    auto listed = listing_();
-    if (listed)
-        found_ = listed->size();
-    if (!listed || options_.all)
+    auto listing = listing_();
+    if (!listing) {
+        skipped_.clear();
+        return failure{listing.error()};
+    }
+    for (const auto& line : listing->skipped)
+        if (std::find(skipped_.begin(), skipped_.end(), line) == skipped_.end())
+            problems.push_back(line);
+    skipped_ = listing->skipped;
+    const std::vector<sensorIdentity>& listed = listing->sensors;
+    found_ = listed.size();
+    if (options_.all)
         return listed;
     auto one =
-        options_.serial.empty() ? onlySensor(*listed) : sensorWithSerial(*listed, options_.serial);
+        options_.serial.empty() ? onlySensor(listed) : sensorWithSerial(listed, options_.serial);
     if (!one)
         return failure{one.error()};
     return std::vector<sensorIdentity>{*one};
@@ -39,7 +47,7 @@ void sensorSet::forgetReplugged(const std::vector<sensorIdentity>& listed) {
 
 sensorSet::slot sensorSet::next() {
     slot s;
-    auto listed = chosen();
+    auto listed = chosen(s.problems);
     s.found = found_;
     if (!listed) {
         // Nothing to ask: what was read before fails, or a sensor without a name, and its

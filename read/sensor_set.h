@@ -14,7 +14,7 @@
 namespace zepral {
 
 // The sensors that the listing offers at this moment; the program lists the machine's.
-using sensorListing = std::function<outcome<std::vector<sensorIdentity>>()>;
+using sensorListing = std::function<outcome<sensorList>()>;
 
 class sensorSet {
   public:
@@ -41,10 +41,13 @@ class sensorSet {
     void failed(const sensorIdentity& sensor) { open_.erase(sensor); }
 
   private:
-    outcome<std::vector<sensorIdentity>> chosen();
+    // A line in problems for each candidate newly left out by the listing.
+    outcome<std::vector<sensorIdentity>> chosen(std::vector<std::string>& problems);
     // Forgets a sensor gone from the listing whose serial number is listed again now.
     void forgetReplugged(const std::vector<sensorIdentity>& listed);
 
+    // The candidates left out by the last listing, each reported once while it lasts.
+    std::vector<std::string> skipped_;
     const readOptions& options_;
     sensorListing listing_;
     // --all: every sensor read in the run; otherwise the last one read.

@@ -255,9 +255,9 @@ class listedRun : public ::testing::Test {
         o.format = readFormat::csv;
         std::size_t call = 0;
         int waits = 0;
-        auto listing = [&]() -> outcome<std::vector<sensorIdentity>> {
+        auto listing = [&]() -> outcome<sensorList> {
             const auto& l = listings[std::min(call++, listings.size() - 1)];
-            return l;
+            return sensorList{l, {}};
         };
         return runReadings(o, out, err, {[&](auto) {
                                if (atWait)
@@ -305,13 +305,13 @@ TEST_F(listedRun, AllFollowsSensorsAddedAndGone) {
     o.count = 0;
     o.format = readFormat::value;
     const int status = runReadings(o, out, err, {[n = 0](auto) mutable { return ++n == 4; }},
-                                   [&, call = 0]() mutable -> outcome<std::vector<sensorIdentity>> {
+                                   [&, call = 0]() mutable -> outcome<sensorList> {
                                        ++call;
                                        if (call == 1)
-                                           return std::vector<sensorIdentity>{a()};
+                                           return sensorList{{a()}, {}};
                                        if (call == 2)
-                                           return std::vector<sensorIdentity>{a(), b()};
-                                       return std::vector<sensorIdentity>{b()};
+                                           return sensorList{{a(), b()}, {}};
+                                       return sensorList{{b()}, {}};
                                    });
     EXPECT_EQ(status, exitOk);
     // a; a and b; then a gone for as long as the run lasts, b read on.
