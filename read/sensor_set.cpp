@@ -5,7 +5,7 @@
 
 namespace zepral {
 
-outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<std::string>& problems) {
+outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<slotProblem>& problems) {
     found_ = 0;
     if (!options_.port.empty()) {
         found_ = 1;
@@ -18,7 +18,7 @@ outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<std::string>&
     }
     for (const auto& line : listing->skipped)
         if (std::find(skipped_.begin(), skipped_.end(), line) == skipped_.end())
-            problems.push_back(line);
+            problems.push_back({std::nullopt, line});
     skipped_ = listing->skipped;
     const std::vector<sensorIdentity>& listed = listing->sensors;
     found_ = listed.size();
@@ -53,7 +53,7 @@ sensorSet::slot sensorSet::next() {
         // Nothing to ask: what was read before fails, or a sensor without a name, and its
         // port is let go, so that the sensor keeps its number and a monitor may claim it.
         open_.clear();
-        s.problems.push_back(listed.error());
+        s.problems.push_back({sensorIdentity{}, listed.error()});
         s.failed = known_.empty() ? std::vector<sensorIdentity>{{}} : known_;
         return s;
     }
@@ -62,7 +62,7 @@ sensorSet::slot sensorSet::next() {
         for (const auto& k : known_) {
             if (std::find(listed->begin(), listed->end(), k) == listed->end()) {
                 s.failed.push_back(k);
-                s.problems.push_back(k.port + ": the sensor has gone");
+                s.problems.push_back({k, k.port + ": the sensor has gone"});
             }
         }
         for (const auto& l : *listed)
@@ -70,7 +70,7 @@ sensorSet::slot sensorSet::next() {
                 known_.push_back(l);
         if (known_.empty()) {
             s.failed.push_back({});
-            s.problems.push_back("no sensor found among the serial ports");
+            s.problems.push_back({sensorIdentity{}, "no sensor found among the serial ports"});
         }
     } else {
         known_ = *listed;
@@ -86,9 +86,9 @@ sensorSet::slot sensorSet::next() {
             auto opened = serialPort::open(sensor.port);
             if (!opened) {
                 s.failed.push_back(sensor);
-                s.problems.push_back(opened.errorCode() == EBUSY
-                                         ? sensor.port + " is in use by another program"
-                                         : opened.error());
+                s.problems.push_back({sensor, opened.errorCode() == EBUSY
+                                                  ? sensor.port + " is in use by another program"
+                                                  : opened.error()});
                 continue;
             }
             at = open_.emplace(sensor, std::move(*opened)).first;

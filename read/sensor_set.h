@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ namespace zepral {
 
 // The sensors that the listing offers at this moment; the program lists the machine's.
 using sensorListing = std::function<outcome<sensorList>()>;
+
+// Why a sensor cannot be asked, or a candidate was left out of the listing (no sensor:
+// reported as it comes, once while it lasts).
+struct slotProblem {
+    std::optional<sensorIdentity> sensor; // {} for none at all: nothing found
+    std::string text;
+};
 
 class sensorSet {
   public:
@@ -25,7 +33,7 @@ class sensorSet {
         std::vector<sensorIdentity> asked;  // to ask, in the listing's order
         std::vector<serialPort*> ports;     // their open ports, in the same order
         std::vector<sensorIdentity> failed; // no port to ask: failed readings
-        std::vector<std::string> problems;  // why, a line each
+        std::vector<slotProblem> problems;  // why, a line each
         // How many sensors the listing offered (the port named counts as one).
         std::size_t found = 0;
     };
@@ -42,7 +50,7 @@ class sensorSet {
 
   private:
     // A line in problems for each candidate newly left out by the listing.
-    outcome<std::vector<sensorIdentity>> chosen(std::vector<std::string>& problems);
+    outcome<std::vector<sensorIdentity>> chosen(std::vector<slotProblem>& problems);
     // Forgets a sensor gone from the listing whose serial number is listed again now.
     void forgetReplugged(const std::vector<sensorIdentity>& listed);
 

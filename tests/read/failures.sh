@@ -94,7 +94,6 @@ expect 0 '23\.5' ""
 unwritable=(
   "full_disk|--port $PORT --format csv|/dev/full|write standard output: No space left on device"
   "closed|--port $PORT --format csv|-|write standard output: Bad file descriptor"
-  "until_stopped_on_a_full_disk|--port $PORT --count 0 --interval 0.1|/dev/full|write standard output: No space left on device"
   "help_on_a_full_disk|--help|/dev/full|write standard output: No space left on device"
 )
 for row in "${unwritable[@]}"; do
@@ -110,6 +109,17 @@ for row in "${unwritable[@]}"; do
   STATUS=$?
   expect 5 "" "zepral6n-read: $error" || fail "$name"
 done
+
+note until stopped, a full disk is reported once and the run goes on
+before=$(sim_requests)
+"$READ" --port "$PORT" --count 0 --interval 0.1 >/dev/full 2>"$T/err" &
+pid=$!
+wait_until 10 '[ "$(sim_requests)" -ge $((before + 4)) ]' || fail "the run did not go on: $(cat "$T/err")"
+kill -TERM "$pid"
+wait "$pid"
+STATUS=$?
+: >"$T/out"
+expect 143 "" "zepral6n-read: write standard output: No space left on device"
 
 note sensor unplugged during a run with a count
 # The failed reading is written, and it ends the run with its status.
