@@ -2,14 +2,40 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 namespace zepral {
+
+namespace {
+
+std::string resolved(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
+} // namespace
+
+sensorIdentity sensorSet::named() {
+    // The path may be any link to the port (/dev/serial/by-id/...): a listed sensor that
+    // it leads to is that sensor, under the listing's port and with its serial number,
+    // so that one sensor has one identity in every format.
+    const std::string real = resolved(options_.port);
+    if (real.empty())
+        return {options_.port, ""};
+    auto listing = listing_();
+    if (listing)
+        for (const auto& sensor : listing->sensors)
+            if (resolved(sensor.port) == real)
+                return sensor;
+    return {options_.port, ""};
+}
 
 outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<slotProblem>& problems) {
     found_ = 0;
     if (!options_.port.empty()) {
         found_ = 1;
-        return std::vector<sensorIdentity>{{options_.port, ""}};
+        return std::vector<sensorIdentity>{named()};
     }
     auto listing = listing_();
     if (!listing) {

@@ -49,6 +49,8 @@ class sensorSet {
     void failed(const sensorIdentity& sensor) { open_.erase(sensor); }
 
   private:
+    // The sensor of --port: the listed one that its path leads to, or the path alone.
+    sensorIdentity named();
     // A line in problems for each candidate newly left out by the listing.
     outcome<std::vector<sensorIdentity>> chosen(std::vector<slotProblem>& problems);
     // Forgets a sensor gone from the listing whose serial number is listed again now.

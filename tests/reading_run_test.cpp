@@ -334,6 +334,34 @@ TEST_F(listedRun, AllReadsEverySensorInPortOrder) {
     EXPECT_EQ(err.str(), "");
 }
 
+// A port named by any path that leads to a listed sensor's port (a /dev/serial/by-id
+// link) is that sensor, under the listing's identity: one sensor, one identity.
+TEST_F(listedRun, APortNamedByALinkIsTheListedSensorWithItsSerialNumber) {
+    fakeSensor sa(ptyA, {"~G0235"});
+    tempDir dir;
+    dir.symlink(ptyA.path(), "ttyACM0");
+    dir.symlink("../ttyACM0", "by-id/usb-ZEPRAL_SN-A-if00");
+    struct portCase {
+        const char* name;
+        std::string port;
+    };
+    const portCase cases[] = {{"TheListedPath", dir / "ttyACM0"},
+                              {"ALinkToIt", dir / "by-id/usb-ZEPRAL_SN-A-if00"},
+                              {"WhereItLeads", ptyA.path()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        o.port = c.port;
+        out.str("");
+        ASSERT_EQ(run({{{dir / "ttyACM0", "SN-A"}, b()}}, 0), exitOk) << err.str();
+        EXPECT_EQ(lines(), dir / "ttyACM0" + ",SN-A,23.5,ok");
+    }
+    // A port that no listed sensor's path leads to keeps its name, with no serial number.
+    o.port = ptyA.path();
+    out.str("");
+    ASSERT_EQ(run({{b()}}, 0), exitOk) << err.str();
+    EXPECT_EQ(lines(), ptyA.path() + ",,23.5,ok");
+}
+
 TEST_F(listedRun, AllFollowsSensorsAddedAndGone) {
     fakeSensor sa(ptyA, {"~G0235"}), sb(ptyB, {"~G0240"});
     o.all = true;

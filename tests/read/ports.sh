@@ -11,6 +11,17 @@ usb_port ttyACM0 0483 a26a
 run_read_in_fake_system --format value
 expect 0 '23\.5' ""
 
+note a port named by its /dev/serial/by-id link is the listed sensor, serial number and all
+usb_port ttyACM0 0483 a26a usb SN-1
+mkdir -p "$T/dev/serial/by-id"
+ln -s ../../ttyACM0 "$T/dev/serial/by-id/usb-ZEPRAL_ZEPRAL-6N_SN-1-if00"
+for port in /dev/serial/by-id/usb-ZEPRAL_ZEPRAL-6N_SN-1-if00 /dev/ttyACM0; do
+  run_read_in_fake_system --port "$port" --format csv
+  expect 0 "time,port,serial,celsius,status"$'\n'"$RFC3339,/dev/ttyACM0,SN-1,23\\.5,ok" "" || fail "$port"
+done
+rm -rf "$T/dev/serial"
+usb_port ttyACM0 0483 a26a
+
 note the listing opens no ttyS port
 # On-board UARTs are never the sensor; opening one would pulse its modem lines. A FIFO
 # named ttyS0 tells of an open: the reader of it below gets past its own open only then.
