@@ -1,5 +1,7 @@
 #include "port_choice.h"
 
+#include "json_text.h"
+
 namespace zepral {
 namespace {
 
@@ -52,7 +54,7 @@ outcome<sensorIdentity> sensorWithSerial(const std::vector<sensorIdentity>& sens
 std::string sensorName(const sensorIdentity& sensor) {
     if (sensor.serial.empty())
         return sensor.port + " (no serial number)";
-    return sensor.port + " (serial number " + sensor.serial + ")";
+    return sensor.port + " (serial number " + shownBytes(sensor.serial) + ")";
 }
 
 } // namespace zepral

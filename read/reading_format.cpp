@@ -127,7 +127,7 @@ std::string lineOf(readFormat format, const reading& r) {
     case readFormat::value:
         return celsiusText(r) + "\n";
     case readFormat::csv:
-        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(r.serial) + "," +
+        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(shownBytes(r.serial)) + "," +
                celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
     case readFormat::json: {
         const std::string celsius = celsiusText(r);

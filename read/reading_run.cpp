@@ -1,5 +1,6 @@
 #include "reading_run.h"
 
+#include "json_text.h"
 #include "reading_exchange.h"
 #include "reading_output.h"
 
@@ -15,21 +16,6 @@ namespace zepral {
 namespace {
 
 using steadyClock = std::chrono::steady_clock;
-
-// Printable bytes as they are, the others as \xHH.
-std::string shown(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", c);
-            out += esc;
-        }
-    }
-    return out;
-}
 
 std::string seconds(std::chrono::microseconds d) {
     char text[32];
@@ -185,7 +171,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             if (s == readingStatus::timeout)
                 log.failing(sensor, r.port + ": no reply within " + seconds(options.timeout) + " s");
             else if (s == readingStatus::err)
-                log.failing(sensor, r.port + ": the reply \"" + shown(*r.reply) + "\" is not a reading");
+                log.failing(sensor, r.port + ": the reply \"" + shownBytes(*r.reply) + "\" is not a reading");
             else if (s == readingStatus::ok)
                 log.readingAgain(sensor);
             if (status == exitOk)

@@ -92,6 +92,11 @@ const formatCase formatCases[] = {
      "2026-12-16T07:29:05.250+01:00,\"/tmp/a,b\"\"c\",,23.5,ok\n"},
     {"CsvSerialNumber", readFormat::csv, replied("0235", "/dev/ttyACM0", "SN,1"),
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,\"SN,1\",23.5,ok\n"},
+    // A device's serial string is whatever bytes it sends: a control character must not
+    // reach a terminal or a spreadsheet as it is.
+    {"CsvSerialNumberWithControlBytesEscaped", readFormat::csv,
+     replied("0235", "/dev/ttyACM0", "SN\x1b[2J\\\xff"),
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN\\x1b[2J\\x5c\\xff,23.5,ok\n"},
     {"JsonSerialNumber", readFormat::json, replied("0235", "/dev/ttyACM0", "SN\"1"),
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN\\\"1\","
      "\"celsius\":23.5,\"status\":\"ok\"}\n"},

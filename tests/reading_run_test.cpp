@@ -362,6 +362,13 @@ TEST_F(listedRun, APortNamedByALinkIsTheListedSensorWithItsSerialNumber) {
     EXPECT_EQ(lines(), ptyA.path() + ",,23.5,ok");
 }
 
+TEST_F(listedRun, ASerialNumberReachesTheTerminalEscaped) {
+    o.format = readFormat::value;
+    EXPECT_EQ(run({{{ptyA.path(), "SN\x1b]0;owned\x07"}, b()}}, 0), exitNoPort);
+    EXPECT_NE(err.str().find("(serial number SN\\x1b]0;owned\\x07)"), std::string::npos)
+        << err.str();
+}
+
 TEST_F(listedRun, AllFollowsSensorsAddedAndGone) {
     fakeSensor sa(ptyA, {"~G0235"}), sb(ptyB, {"~G0240"});
     o.all = true;
