@@ -174,7 +174,8 @@ std::string formatReadings(readFormat format, std::span<const reading> readings,
         return prometheusText(readings, sensorsFound);
     std::string out;
     for (const auto& r : readings) {
-        if (format == readFormat::text && named)
+        // No sensor at all has no port to name.
+        if (format == readFormat::text && named && !r.port.empty())
             out += r.port + " ";
         out += lineOf(format, r);
     }

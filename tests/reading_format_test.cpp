@@ -262,6 +262,13 @@ TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) 
               "/dev/ttyACM0 16.12.2026 07:29:05:  23.5 C\n");
 }
 
+TEST(ReadingFormat, TextLineOfARunOverEverySensorWithoutAnyStartsWithItsTime) {
+    zoneFixture zone("Europe/Berlin");
+    const reading nobody{when, "", "", std::nullopt, true};
+    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&nobody, 1), true, 0),
+              "16.12.2026 07:29:05: no port\n");
+}
+
 TEST(ReadingFormat, OnlyCsvHasAHeader) {
     EXPECT_EQ(formatHeader(readFormat::csv), "time,port,serial,celsius,status\n");
     for (auto f : {readFormat::text, readFormat::value, readFormat::json, readFormat::prometheus})
