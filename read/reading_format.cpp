@@ -1,6 +1,7 @@
 #include "reading_format.h"
 
 #include "json_text.h"
+#include "local_time.h"
 #include "reply_parser.h"
 
 #include <cstdio>
@@ -34,11 +35,11 @@ std::string celsiusText(const reading& r) {
 }
 
 std::string textLine(const reading& r) {
-    std::string display = showTemp(r.portFailed ? "no port"
-                                   : r.reply    ? readingText(*r.reply)
-                                                : "no reply",
-                                   std::chrono::system_clock::to_time_t(r.when));
-    return display.substr(0, display.find('\n')) + "\n";
+    return displayLine(r.portFailed ? "no port"
+                       : r.reply    ? readingText(*r.reply)
+                                    : "no reply",
+                       std::chrono::system_clock::to_time_t(r.when)) +
+           "\n";
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
@@ -148,16 +149,12 @@ std::string rfc3339Time(std::chrono::system_clock::time_point when) {
     const auto sinceEpoch =
         std::chrono::floor<std::chrono::milliseconds>(when.time_since_epoch());
     const auto whole = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
-    std::time_t t = static_cast<std::time_t>(whole.count());
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    char text[48];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    const auto t = static_cast<std::time_t>(whole.count());
     // Readings may be a tenth of a second apart; RFC 3339 allows the fraction.
-    n += static_cast<std::size_t>(std::snprintf(text + n, sizeof text - n, ".%03lld",
-                                                static_cast<long long>((sinceEpoch - whole).count())));
-    n += std::strftime(text + n, sizeof text - n, "%z", &local);
-    std::string s(text, n);
+    char fraction[24];
+    std::snprintf(fraction, sizeof fraction, ".%03lld",
+                  static_cast<long long>((sinceEpoch - whole).count()));
+    std::string s = localTimeText(t, "%Y-%m-%dT%H:%M:%S") + fraction + localTimeText(t, "%z");
     // strftime's %z is +0100; RFC 3339 wants +01:00.
     if (s.size() >= 5)
         s.insert(s.size() - 2, ":");
