@@ -128,12 +128,12 @@ std::string lineOf(readFormat format, const reading& r) {
     case readFormat::value:
         return celsiusText(r) + "\n";
     case readFormat::csv:
-        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(shownBytes(r.serial)) + "," +
-               celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
+        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(shownBytes(r.serial)) +
+               "," + celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
     case readFormat::json: {
         const std::string celsius = celsiusText(r);
-        return "{\"time\":" + jsonString(rfc3339Time(r.when)) +
-               ",\"port\":" + jsonString(r.port) + ",\"serial\":" + jsonSerial(r) +
+        return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
+               ",\"serial\":" + jsonSerial(r) +
                ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
                ",\"status\":" + jsonString(statusName(statusOf(r))) + "}\n";
     }
@@ -146,8 +146,7 @@ std::string lineOf(readFormat format, const reading& r) {
 } // namespace
 
 std::string rfc3339Time(std::chrono::system_clock::time_point when) {
-    const auto sinceEpoch =
-        std::chrono::floor<std::chrono::milliseconds>(when.time_since_epoch());
+    const auto sinceEpoch = std::chrono::floor<std::chrono::milliseconds>(when.time_since_epoch());
     const auto whole = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
     const auto t = static_cast<std::time_t>(whole.count());
     // Readings may be a tenth of a second apart; RFC 3339 allows the fraction.

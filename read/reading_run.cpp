@@ -7,8 +7,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <tuple>
 
@@ -169,9 +169,11 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             const readingStatus s = statusOf(r);
             const sensorIdentity sensor{r.port, r.serial};
             if (s == readingStatus::timeout)
-                log.failing(sensor, r.port + ": no reply within " + seconds(options.timeout) + " s");
+                log.failing(sensor,
+                            r.port + ": no reply within " + seconds(options.timeout) + " s");
             else if (s == readingStatus::err)
-                log.failing(sensor, r.port + ": the reply \"" + shownBytes(*r.reply) + "\" is not a reading");
+                log.failing(sensor, r.port + ": the reply \"" + shownBytes(*r.reply) +
+                                        "\" is not a reading");
             else if (s == readingStatus::ok)
                 log.readingAgain(sensor);
             if (status == exitOk)

@@ -1,9 +1,9 @@
 #pragma once
 // The sensors of a run from one reading to the next: which to ask at each, opened when
 // they are not open yet, and which cannot be asked, to be written as failed readings.
+#include "line_port.h"
 #include "port_choice.h"
 #include "read_options.h"
-#include "line_port.h"
 
 #include <functional>
 #include <map>
@@ -30,7 +30,7 @@ class sensorSet {
         : options_(options), listing_(std::move(listing)) {}
 
     struct slot {
-        std::vector<sensorIdentity> asked;  // to ask, in the listing's order
+        std::vector<sensorIdentity> asked; // to ask, in the listing's order
         // Their open ports, in the same order; held here too, so that a port closed by
         // failed() stays valid for as long as the slot is in use.
         std::vector<std::shared_ptr<linePort>> ports;

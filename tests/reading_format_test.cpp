@@ -83,7 +83,8 @@ const formatCase formatCases[] = {
      "\"status\":\"noport\"}\n"},
     {"CsvOk", readFormat::csv, replied("0235"),
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,23.5,ok\n"},
-    {"CsvNegative", readFormat::csv, negative, "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,-1.2,ok\n"},
+    {"CsvNegative", readFormat::csv, negative,
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,-1.2,ok\n"},
     {"CsvErrHasNoValue", readFormat::csv, errReading,
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,err\n"},
     {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
@@ -132,10 +133,11 @@ INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatC
 TEST(ReadingFormat, PrometheusWithoutASensorHasNoSeriesWithEmptyLabels) {
     // What the run writes when the listing found no sensor: a failed reading of nobody.
     const reading nobody{when, "", "", std::nullopt, true};
-    EXPECT_EQ(formatReadings(readFormat::prometheus, std::span<const reading>(&nobody, 1), false, 0),
-              promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) +
-                  promRest.substr(0, promRest.find("zepral6n_reading_timestamp_seconds{")) +
-                  promRest.substr(promRest.find("# HELP zepral6n_reading_ok")) + promFound + "0\n");
+    EXPECT_EQ(
+        formatReadings(readFormat::prometheus, std::span<const reading>(&nobody, 1), false, 0),
+        promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) +
+            promRest.substr(0, promRest.find("zepral6n_reading_timestamp_seconds{")) +
+            promRest.substr(promRest.find("# HELP zepral6n_reading_ok")) + promFound + "0\n");
 }
 
 TEST(ReadingFormat, PrometheusEscapesTheLabels) {
@@ -181,7 +183,8 @@ TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
     EXPECT_EQ(formatReading(readFormat::csv, r),
               "2026-12-16T07:29:05.250+01:00," + c.written + ",,23.5,ok\n");
     const std::string prom = formatReading(readFormat::prometheus, r);
-    EXPECT_NE(prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\"} 1\n"), std::string::npos)
+    EXPECT_NE(prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\"} 1\n"),
+              std::string::npos)
         << prom;
 }
 
@@ -227,7 +230,8 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN-0A,23.5,ok\n"
          "2026-12-16T07:29:05.250+01:00,/dev/ttyACM1,,,timeout\n"},
         {"Json", readFormat::json,
-         "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN-0A\","
+         "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+         "ttyACM0\",\"serial\":\"SN-0A\","
          "\"celsius\":23.5,\"status\":\"ok\"}\n"
          "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
          "\"celsius\":null,\"status\":\"timeout\"}\n"},
@@ -246,7 +250,8 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "not.\n"
          "# TYPE zepral6n_reading_ok gauge\n"
          "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} 1\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\"} 0\n" + promFound + "2\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\"} 0\n" +
+             promFound + "2\n"},
     };
     zoneFixture zone("Europe/Berlin");
     for (const auto& c : cases) {

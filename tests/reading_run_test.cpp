@@ -426,10 +426,11 @@ TEST_F(listedRun, TheOneSensorFailsUnderItsIdentityOnceItHasGoneAndItsPortIsLetG
     fakeSensor sa(ptyA, {"~G0235"});
     o.count = 0;
     int claimedWhileGone = -1;
-    ASSERT_EQ(run({{a()}, {}}, 2, [&](int wait) {
-                  if (wait == 2)
-                      claimedWhileGone = ptyA.claimState();
-              }),
+    ASSERT_EQ(run({{a()}, {}}, 2,
+                  [&](int wait) {
+                      if (wait == 2)
+                          claimedWhileGone = ptyA.claimState();
+                  }),
               exitOk);
     EXPECT_EQ(lines(), a().port + ",SN-A,23.5,ok " + a().port + ",SN-A,,noport");
     EXPECT_EQ(claimedWhileGone, 0) << "a port held on to keeps the sensor's number from a replug";
