@@ -61,8 +61,7 @@ std::string perfLabel(const std::string& label) {
 }
 
 std::string perfItem(const checkedSensor& s, const checkThresholds& t) {
-    // U is the guidelines' value for one that could not be determined.
-    std::string item = perfLabel(s.label) + "=" + (s.value ? *s.value : "U");
+    std::string item = perfLabel(s.label) + "=" + *s.value;
     const std::string warn = t.warning ? t.warning->text : "";
     const std::string crit = t.critical ? t.critical->text : "";
     if (!crit.empty())
@@ -109,8 +108,11 @@ std::string checkOutput(std::span<const checkedSensor> sensors, const checkThres
     }
     std::string out = std::string("ZEPRAL6N ") + stateName(state) + " - " + first;
     std::string perf;
+    // A sensor without a reading has no item: the guidelines' U for a value that could
+    // not be determined is refused by Icinga's parser, and the text says why.
     for (const auto& s : sensors)
-        perf += (perf.empty() ? "" : " ") + perfItem(s, thresholds);
+        if (s.value)
+            perf += (perf.empty() ? "" : " ") + perfItem(s, thresholds);
     if (!perf.empty())
         out += " | " + perf;
     return out + "\n" + others;

@@ -5,20 +5,24 @@
 namespace zepral {
 namespace {
 
-// Tag values escape commas, spaces and equals signs; a backslash is doubled so that
-// one at the end cannot escape the separator after it. The protocol has no escape for
-// a line break, so control characters become U+FFFD, as bytes that are not UTF-8 do.
+// Tag values escape commas, spaces and equals signs with a backslash; any other
+// backslash stands for itself, so none can be escaped, and one at the end would escape
+// the separator after it: that one becomes U+FFFD. The protocol has no escape for a
+// line break either, so control characters become U+FFFD, as bytes that are not UTF-8
+// do.
 std::string tagValue(const std::string& s) {
     std::string out;
     for (char c : validUtf8(s)) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F)
             out += "\xEF\xBF\xBD";
-        else if (c == ',' || c == ' ' || c == '=' || c == '\\')
+        else if (c == ',' || c == ' ' || c == '=')
             out += std::string("\\") + c;
         else
             out += c;
     }
+    if (!out.empty() && out.back() == '\\')
+        out.replace(out.size() - 1, 1, "\xEF\xBF\xBD");
     return out;
 }
 

@@ -147,7 +147,7 @@ const outputCase outputCases[] = {
      {failed("/dev/ttyACM0", "no reply within 2 s", checkState::unknown)},
      thresholds("28", "30"),
      false,
-     "ZEPRAL6N UNKNOWN - /dev/ttyACM0: no reply within 2 s | /dev/ttyACM0=U;28;30\n"},
+     "ZEPRAL6N UNKNOWN - /dev/ttyACM0: no reply within 2 s\n"},
     {"WorstStateFirstOthersAfter",
      {read("Office", "21.0", checkState::ok), read("Server room", "29.1", checkState::warning),
       failed("Freezer", "not found", checkState::critical),
@@ -156,7 +156,7 @@ const outputCase outputCases[] = {
      thresholds("~:28", "~:30"),
      true,
      "ZEPRAL6N CRITICAL - Freezer: not found, Lab 31.0 C | Office=21.0;~:28;~:30 'Server "
-     "room'=29.1;~:28;~:30 Freezer=U;~:28;~:30 Lab=31.0;~:28;~:30 5D8A3F21=U;~:28;~:30\n"
+     "room'=29.1;~:28;~:30 Lab=31.0;~:28;~:30\n"
      "Office 21.0 C\n"
      "Server room 29.1 C\n"
      "5D8A3F21: no reply within 2 s\n"},

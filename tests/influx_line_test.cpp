@@ -40,8 +40,13 @@ const lineCase lineCases[] = {
      {when, "", "/dev/ttyACM1", "", std::nullopt, "timeout"},
      "zepral6n,port=/dev/ttyACM1 ok=false,status=\"timeout\" 1797402545250000000\n"},
     {"TagEscapes",
-     {when, "a,b=c d\\", "/dev/x y", "s=1,2", "0.0", ""},
-     "zepral6n,name=a\\,b\\=c\\ d\\\\,port=/dev/x\\ y,serial=s\\=1\\,2 celsius=0.0,ok=true "
+     {when, "a,b=c d", "/dev/x y", "s=1,2", "0.0", ""},
+     "zepral6n,name=a\\,b\\=c\\ d,port=/dev/x\\ y,serial=s\\=1\\,2 celsius=0.0,ok=true "
+     "1797402545250000000\n"},
+    // A backslash is itself, also before an escaped character; one at the end cannot be.
+    {"BackslashesAsThemselves",
+     {when, "a\\b\\ c\\", "/dev/x\\,y", "", "0.0", ""},
+     "zepral6n,name=a\\b\\\\ c\xEF\xBF\xBD,port=/dev/x\\\\,y celsius=0.0,ok=true "
      "1797402545250000000\n"},
     {"QuotesInTagsAsThemselves",
      {when, "\"Bob's\"", "/dev/ttyACM0", "", "1.0", ""},
