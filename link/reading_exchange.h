@@ -2,7 +2,9 @@
 // One request and the reply to it, waited for with a time-out, on one port or on
 // several at once: the monitor's exchange for a program that must not hang on a silent
 // sensor.
-#include "serial_port.h"
+#include "line_port.h"
+
+#include <memory>
 
 #include <chrono>
 #include <optional>
@@ -24,6 +26,7 @@ using replyOutcome = outcome<std::optional<std::string>>;
 // When stop (a descriptor, -1 for none) becomes readable the wait ends at once and
 // there are none: the replies still to come are given up.
 std::optional<std::vector<replyOutcome>>
-takeReadings(std::span<serialPort* const> ports, std::chrono::microseconds timeout, int stop = -1);
+takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::microseconds timeout,
+             int stop = -1);
 
 } // namespace zepral

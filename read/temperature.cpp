@@ -1,6 +1,6 @@
 #include "temperature.h"
 
-#include "reply_parser.h"
+#include "protocol.h"
 
 #include <charconv>
 #include <cmath>
