@@ -1,12 +1,15 @@
 // zepral6n-read: readings of the ZEPRAL-6N sensor for scripts, logs and monitoring
 // systems, over the same port listing, port and reply parser as the monitor.
+#include "check_line.h"
 #include "read_options.h"
 #include "reading_run.h"
+#include "sensor_table.h"
 #include "standard_output.h"
 #include "stop_signals.h"
 
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace zepral;
@@ -15,13 +18,26 @@ int main(int argc, char** argv) {
     // 1. No descriptor opened from here on may become a closed standard output.
     holdStandardDescriptors();
 
-    // 2. The command line; help, version and usage errors end here.
+    // 2. The command line; help, version and usage errors end here. A check's error is
+    // its UNKNOWN line on standard output, as plugin hosts read it.
     std::vector<std::string> args(argv + 1, argv + argc);
+    const bool check = asksForCheck(args);
+    // A fault in the sensor table is its one line, "FILE:LINE: reason", as compilers
+    // write theirs; one of the command line is followed by the usage line.
+    auto usageError = [&](const std::string& why, bool inTable) {
+        if (check) {
+            writeOut(std::cout, checkUnknown(why));
+            return static_cast<int>(checkState::unknown);
+        }
+        if (inTable)
+            std::cerr << why << std::endl;
+        else
+            std::cerr << readProgram << ": " << why << "\n" << readUsage() << std::endl;
+        return static_cast<int>(exitUsage);
+    };
     auto options = parseReadOptions(args);
-    if (!options) {
-        std::cerr << readProgram << ": " << options.error() << "\n" << readUsage() << std::endl;
-        return exitUsage;
-    }
+    if (!options)
+        return usageError(options.error(), false);
     if (options->help || options->version) {
         auto written = writeOut(std::cout, options->help ? readHelp()
                                                          : std::string(readProgram) + " " +
@@ -31,15 +47,30 @@ int main(int argc, char** argv) {
         return written ? exitOk : exitOutputFailed;
     }
 
-    // 3. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
+    // 3. The sensor table: the one named, or the default one when it exists. Any fault
+    // in it is a usage error, before any port is touched.
+    sensorTable table;
+    struct stat st {};
+    const std::string tablePath = !options->sensors.empty()              ? options->sensors
+                                  : ::stat(defaultSensorTable, &st) == 0 ? defaultSensorTable
+                                                                         : "";
+    if (!tablePath.empty()) {
+        auto read = readSensorTable(tablePath);
+        if (!read)
+            return usageError(read.error(), true);
+        table = std::move(*read);
+    }
+
+    // 4. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
     // reply; never in the middle of a write.
     holdStopSignals();
 
-    // 4. The readings; the exit status says how they went. The port is closed when
+    // 5. The readings; the exit status says how they went. The port is closed when
     // the run returns, and every reading has been flushed.
-    const int status = runReadings(*options, std::cout, std::cerr, {waitForStop, stopDescriptor()});
+    const int status =
+        runReadings(*options, std::cout, std::cerr, {waitForStop, stopDescriptor()}, {}, table);
 
-    // 5. A run ended by SIGINT ends the process by it.
+    // 6. A run ended by SIGINT ends the process by it.
     passOnInterrupt();
     return status;
 }

@@ -73,7 +73,7 @@ std::string perfItem(const checkedSensor& s, const checkThresholds& t) {
 
 std::string shown(const checkedSensor& s, const std::string& unit, bool named) {
     if (!s.value)
-        return plain(s.label) + ": " + plain(s.why);
+        return (s.label.empty() ? "" : plain(s.label) + ": ") + plain(s.why);
     return (named ? plain(s.label) + " " : std::string()) + *s.value + " " + unit;
 }
 

@@ -47,15 +47,17 @@ TEST_P(formatTable, WritesTheReadingExactly) {
     EXPECT_EQ(formatReading(GetParam().format, GetParam().r), GetParam().expected);
 }
 
-const std::string promOk = "# HELP zepral6n_temperature_celsius Temperature measured by the "
-                           "ZEPRAL-6N sensor, in degrees Celsius.\n"
-                           "# TYPE zepral6n_temperature_celsius gauge\n"
-                           "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"\"} 23.5\n";
+const std::string promOk =
+    "# HELP zepral6n_temperature_celsius Temperature measured by the "
+    "ZEPRAL-6N sensor, in degrees Celsius.\n"
+    "# TYPE zepral6n_temperature_celsius gauge\n"
+    "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 23.5\n";
 const std::string promRest =
     "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
     "the Unix epoch.\n"
     "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
-    "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"\"} 1797402545.250\n"
+    "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} "
+    "1797402545.250\n"
     "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did not.\n"
     "# TYPE zepral6n_reading_ok gauge\n";
 
@@ -72,48 +74,50 @@ const formatCase formatCases[] = {
     {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
     {"TextNoPort", readFormat::text, noPort, "16.12.2026 07:29:05: no port\n"},
     {"ValueNoPortIsAnEmptyLine", readFormat::value, noPort, "\n"},
-    {"CsvNoPort", readFormat::csv, noPort, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,noport\n"},
+    {"CsvNoPort", readFormat::csv, noPort, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,,noport\n"},
     {"JsonNoPort", readFormat::json, noPort,
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
-     "ttyACM0\",\"serial\":null,\"celsius\":null,"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"noport\"}\n"},
     {"CsvOk", readFormat::csv, replied("0235"),
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,23.5,ok\n"},
-    {"CsvNegative", readFormat::csv, negative, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,-1.2,ok\n"},
+     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,23.5,ok\n"},
+    {"CsvNegative", readFormat::csv, negative,
+     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,-1.2,ok\n"},
     {"CsvErrHasNoValue", readFormat::csv, errReading,
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,err\n"},
+     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,,err\n"},
     {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,timeout\n"},
+     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,,timeout\n"},
     {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, replied("0235", "/tmp/a,b\"c"),
-     "2026-12-16T07:29:05+01:00,\"/tmp/a,b\"\"c\",,23.5,ok\n"},
+     "2026-12-16T07:29:05+01:00,\"/tmp/a,b\"\"c\",,,23.5,ok\n"},
     {"CsvSerialNumber", readFormat::csv, replied("0235", "/dev/ttyACM0", "SN,1"),
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,\"SN,1\",23.5,ok\n"},
+     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,\"SN,1\",,23.5,ok\n"},
     {"JsonSerialNumber", readFormat::json, replied("0235", "/dev/ttyACM0", "SN\"1"),
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN\\\"1\","
+     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "ttyACM0\",\"serial\":\"SN\\\"1\",\"name\":null,"
      "\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"JsonOk", readFormat::json, replied("0235"),
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
-     "ttyACM0\",\"serial\":null,\"celsius\":23.5,"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":23.5,"
      "\"status\":\"ok\"}\n"},
     {"JsonErrIsNull", readFormat::json, errReading,
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
-     "ttyACM0\",\"serial\":null,\"celsius\":null,"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"err\"}\n"},
     {"JsonNoReplyIsNull", readFormat::json, noReply,
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
-     "ttyACM0\",\"serial\":null,\"celsius\":null,"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"timeout\"}\n"},
     {"JsonEscapesThePort", readFormat::json, replied("0235", "/tmp/a\"b\\c\nd"),
      "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
-     "\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
+     "\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"PrometheusOk", readFormat::prometheus, replied("0235"),
-     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 1\n"},
+     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 1\n"},
     {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n"},
     {"PrometheusNoPortIsAFailedReading", readFormat::prometheus, noPort,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatCases),
@@ -122,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatC
 TEST(ReadingFormat, PrometheusEscapesTheLabels) {
     const std::string text =
         formatReading(readFormat::prometheus, replied("0235", "/tmp/a\"b\\c\nd", "S\"N\\1"));
-    EXPECT_NE(
-        text.find("zepral6n_reading_ok{port=\"/tmp/a\\\"b\\\\c\\nd\",serial=\"S\\\"N\\\\1\"} 1\n"),
-        std::string::npos)
+    EXPECT_NE(text.find("zepral6n_reading_ok{port=\"/tmp/"
+                        "a\\\"b\\\\c\\nd\",serial=\"S\\\"N\\\\1\",name=\"\"} 1\n"),
+              std::string::npos)
         << text;
 }
 
@@ -158,11 +162,13 @@ TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
     }
     EXPECT_EQ(formatReading(readFormat::json, r),
               "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"" + escaped +
-                  "\",\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n");
+                  "\",\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n");
     EXPECT_EQ(formatReading(readFormat::csv, r),
-              "2026-12-16T07:29:05+01:00," + c.written + ",,23.5,ok\n");
+              "2026-12-16T07:29:05+01:00," + c.written + ",,,23.5,ok\n");
     const std::string prom = formatReading(readFormat::prometheus, r);
-    EXPECT_NE(prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\"} 1\n"), std::string::npos)
+    EXPECT_NE(
+        prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\",name=\"\"} 1\n"),
+        std::string::npos)
         << prom;
 }
 
@@ -205,29 +211,31 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "/dev/ttyACM1 16.12.2026 07:29:05: no reply\n"},
         {"Value", readFormat::value, "23.5\n\n"},
         {"Csv", readFormat::csv,
-         "2026-12-16T07:29:05+01:00,/dev/ttyACM0,SN-0A,23.5,ok\n"
-         "2026-12-16T07:29:05+01:00,/dev/ttyACM1,,,timeout\n"},
+         "2026-12-16T07:29:05+01:00,/dev/ttyACM0,SN-0A,,23.5,ok\n"
+         "2026-12-16T07:29:05+01:00,/dev/ttyACM1,,,,timeout\n"},
         {"Json", readFormat::json,
-         "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN-0A\","
+         "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+         "ttyACM0\",\"serial\":\"SN-0A\",\"name\":null,"
          "\"celsius\":23.5,\"status\":\"ok\"}\n"
          "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
-         "\"celsius\":null,\"status\":\"timeout\"}\n"},
+         "\"name\":null,\"celsius\":null,\"status\":\"timeout\"}\n"},
         {"Prometheus", readFormat::prometheus,
          "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
          "degrees Celsius.\n"
          "# TYPE zepral6n_temperature_celsius gauge\n"
-         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} 23.5\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} 23.5\n"
          "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
          "the Unix epoch.\n"
          "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} "
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} "
          "1797402545.250\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"\"} 1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"\",name=\"\"} "
+         "1797402545.250\n"
          "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
          "not.\n"
          "# TYPE zepral6n_reading_ok gauge\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} 1\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\",name=\"\"} 0\n"},
     };
     zoneFixture zone("Europe/Berlin");
     for (const auto& c : cases) {
@@ -244,7 +252,7 @@ TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) 
 }
 
 TEST(ReadingFormat, OnlyCsvHasAHeader) {
-    EXPECT_EQ(formatHeader(readFormat::csv), "time,port,serial,celsius,status\n");
+    EXPECT_EQ(formatHeader(readFormat::csv), "time,port,serial,name,celsius,status\n");
     for (auto f : {readFormat::text, readFormat::value, readFormat::json, readFormat::prometheus})
         EXPECT_EQ(formatHeader(f), "");
 }

@@ -146,4 +146,4 @@ expect_exported() {
 
 STAMP='[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}'
 RFC3339='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}[+-][0-9]{2}:[0-9]{2}'
-USAGE='Usage: zepral6n-read \[--port PATH \| --serial TEXT \| --all\].*'
+USAGE='Usage: zepral6n-read \[--port PATH \| --serial TEXT \| --name NAME \| --all\].*'
