@@ -138,7 +138,7 @@ exported() {
 # known): zepral6n_reading_ok OK, a time stamp, and the temperature CELSIUS ("-" for
 # none), in the collector's order.
 expect_exported() {
-  local labels="\\{port=\"$1\",serial=\"\"\\}" want
+  local labels="\\{name=\"\",port=\"$1\",serial=\"\"\\}" want
   want="zepral6n_reading_ok$labels $3"$'\n'"zepral6n_reading_timestamp_seconds$labels [0-9.e+]+"
   [ "$2" != - ] && want+=$'\n'"zepral6n_temperature_celsius$labels $2"
   matches "$T/exported" "$want"

@@ -30,7 +30,7 @@ def problem(text, port, celsius):
     samples = {}
     for f in families:
         for s in f.samples:
-            if s.labels != {"port": port, "serial": ""}:
+            if s.labels != {"port": port, "serial": "", "name": ""}:
                 return f"{s.name} has labels {s.labels}"
             samples[s.name] = s.value
     if samples.get("zepral6n_temperature_celsius") != float(celsius):
