@@ -5,8 +5,9 @@ own lib, log, cache, spool and run folders; no system service, no API).
     icinga.py run COMMAND SERVICES
         COMMAND is a file with the CheckCommand definition to use, named "zepral6n";
         SERVICES has a line per service: its name, then VAR=VALUE custom variables of
-        the service, separated by tabs. Each service is checked once; then icinga2 is
-        stopped, and what it recorded of the last check of each is printed:
+        the service, separated by tabs. Once every service has been checked (each
+        every second: icinga2 spreads the first checks over their interval), icinga2
+        is stopped, and what it recorded of the last check of each is printed:
             NAME<TAB>state STATE<TAB>EXIT_STATUS
             NAME<TAB>output<TAB>LINE      (a line each)
             NAME<TAB>perf<TAB>LABEL<TAB>VALUE<TAB>WARN<TAB>CRIT
@@ -56,7 +57,7 @@ def configuration(base, command, services):
     for name, variables in services:
         lines.append(f'object Service {dsl_string(name)} {{')
         lines.append('  host_name = "zepral"; check_command = "zepral6n"')
-        lines.append('  check_interval = 1h; retry_interval = 1h; max_check_attempts = 1')
+        lines.append('  check_interval = 1s; retry_interval = 1s; max_check_attempts = 1')
         for key, value in variables:
             lines.append(f'  vars.{key} = {value if value in ("true", "false") else dsl_string(value)}')
         lines.append('}')
@@ -120,7 +121,9 @@ def main():
         defines = [f"-D{k}={os.path.join(base, v)}" for k, v in (
             ("DataDir", "lib"), ("LogDir", "log"), ("CacheDir", "cache"), ("SpoolDir", "spool"),
             ("InitRunDir", "run"), ("PkgDataDir", "lib"))]
-        defines += [f"-DRunAsUser={user}", f"-DRunAsGroup={group}"]
+        # One check at a time: the services share sensors, and a port that one check
+        # holds is busy for another.
+        defines += [f"-DRunAsUser={user}", f"-DRunAsGroup={group}", "-DMaxConcurrentChecks=1"]
         log = open(os.path.join(base, "log", "console.log"), "w+")
         env = dict(os.environ, ICINGA2_USER=user, ICINGA2_GROUP=group)
         # A session of its own: icinga2 forks a worker and a process spawner, and the
