@@ -188,8 +188,15 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         // The readings' time is the request's, once the ports are open.
         const auto when = std::chrono::system_clock::now();
         auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor);
-        if (!replies)
-            break; // stopped in the middle: the readings under way are dropped
+        if (!replies) {
+            // Stopped in the middle: the readings under way are dropped. A host stops a
+            // check that takes too long; it then has no state but UNKNOWN.
+            if (options.check) {
+                writeOut(out, checkUnknown("stopped before the reading was taken"));
+                return static_cast<int>(checkState::unknown);
+            }
+            break;
+        }
 
         std::vector<reading> readings;
         for (std::size_t i = 0; i < sensorsNow.asked.size(); ++i) {

@@ -73,6 +73,17 @@ note the plugin line itself, with its performance data as written
 run_read_in_fake_system --check --sensors "$S" --name "Server room" --warning '~:28' --critical '~:30'
 expect 0 "ZEPRAL6N OK - 23\\.1 C \\| 'Server room'=23\\.1;~:28;~:30" ""
 
+note a check stopped by its host while it waits is UNKNOWN
+before=$(sensor_requests ttyACM3)
+unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" \
+  "$READ" --check --sensors "$S" --serial SIL --timeout 10 >"$T/out" 2>"$T/err" &
+pid=$!
+wait_until 5 '[ "$(sensor_requests ttyACM3)" -gt "$before" ]' || fail "the silent sensor was not asked"
+kill -TERM "$pid"
+wait "$pid"
+STATUS=$?
+expect 3 "ZEPRAL6N UNKNOWN - stopped before the reading was taken" ""
+
 note usage errors in check mode are UNKNOWN, on standard output only
 for args in "--format csv" "--count 2" "--warning 30:20" "--output $T/x" "--unit kelvin" "--nope"; do
   # shellcheck disable=SC2086 # the options are words
