@@ -128,6 +128,30 @@ int exitFor(readingStatus s) {
     return exitNoPort;
 }
 
+// --name with a name that the table does not give: one failed reading under that name,
+// and the table's names in the message.
+int unknownName(const readOptions& options, const sensorTable& table, readingOutput& output,
+                std::ostream& out, std::ostream& err) {
+    std::string names;
+    for (const auto& s : table.sensors)
+        if (!s.name.empty())
+            names += (names.empty() ? "" : ", ") + s.name;
+    const std::string problem =
+        "no sensor is named \"" + options.name + "\" in the sensor table" +
+        (names.empty() ? std::string("; it names none") : "; its names: " + names);
+    reading unknown{std::chrono::system_clock::now(), "", "", std::nullopt, true};
+    unknown.name = options.name;
+    const std::span<const reading> readings(&unknown, 1);
+    if (options.check)
+        return checkResult(readings, {problem}, options, table, out);
+    err << readProgram << ": " << problem << std::endl;
+    if (auto written = output.put(readings); !written) {
+        err << readProgram << ": " << written.error() << std::endl;
+        return exitOutputFailed;
+    }
+    return exitNoPort;
+}
+
 } // namespace
 
 steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::microseconds interval,
@@ -154,6 +178,9 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         chosen, listing ? listing : [] { return listSensors(); });
     readingOutput output(options.format, options.all, options.output, out, options.unit);
 
+    if (!options.name.empty() && !named)
+        return unknownName(options, table, output, out, err);
+
     const auto start = steadyClock::now();
     auto slot = start;
     for (std::uint64_t taken = 0; options.count == 0 || taken < options.count; ++taken) {
@@ -161,26 +188,6 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             slot = nextSlot(start, options.interval, slot, steadyClock::now());
             if (stop.wait(slot))
                 break;
-        }
-        if (!options.name.empty() && !named) {
-            std::string names;
-            for (const auto& s : table.sensors)
-                if (!s.name.empty())
-                    names += (names.empty() ? "" : ", ") + s.name;
-            const std::string problem =
-                "no sensor is named \"" + options.name + "\" in the sensor table" +
-                (names.empty() ? std::string("; it names none") : "; its names: " + names);
-            reading unknown{std::chrono::system_clock::now(), "", "", std::nullopt, true};
-            unknown.name = options.name;
-            if (options.check)
-                return checkResult(std::span<const reading>(&unknown, 1), {problem}, options, table,
-                                   out);
-            err << prefix << problem << std::endl;
-            if (auto written = output.put(std::span<const reading>(&unknown, 1)); !written) {
-                err << prefix << written.error() << std::endl;
-                return exitOutputFailed;
-            }
-            return exitNoPort;
         }
         auto sensorsNow = sensors.next();
         for (const auto& problem : sensorsNow.problems)
