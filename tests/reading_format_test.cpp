@@ -244,6 +244,129 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
     }
 }
 
+// A slot of a run with a sensor table: two sensors of the table (one with an offset),
+// one that the table does not list, and one of the table that is not plugged in.
+reading tableSensor(reading r, const char* name, double offset) {
+    r.name = name;
+    r.offset = offset;
+    return r;
+}
+const reading tableSlot[] = {
+    tableSensor(replied("0235", "/dev/ttyACM0", "5D8A3F21"), "Server room", -0.4),
+    tableSensor(replied("-182", "/dev/ttyACM1", "A1-0007"), "Freezer", 0),
+    replied("0240", "/dev/ttyACM2", "X-1"),
+    tableSensor({when, "", "B-9", std::nullopt, true}, "Garage", 0.25),
+};
+
+struct tableSlotCase {
+    const char* name;
+    readFormat format;
+    temperatureUnit unit;
+    std::string expected;
+};
+
+TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
+    constexpr auto C = temperatureUnit::celsius;
+    constexpr auto F = temperatureUnit::fahrenheit;
+    const std::string t = "2026-12-16T07:29:05+01:00";
+    const tableSlotCase cases[] = {
+        {"Text", readFormat::text, C,
+         "Server room 16.12.2026 07:29:05:  23.1 C\n"
+         "Freezer 16.12.2026 07:29:05: -18.2 C\n"
+         "/dev/ttyACM2 16.12.2026 07:29:05:  24.0 C\n"
+         "Garage 16.12.2026 07:29:05: no port\n"},
+        {"TextFahrenheit", readFormat::text, F,
+         "Server room 16.12.2026 07:29:05:  73.6 F\n"
+         "Freezer 16.12.2026 07:29:05:  -0.8 F\n"
+         "/dev/ttyACM2 16.12.2026 07:29:05:  75.2 F\n"
+         "Garage 16.12.2026 07:29:05: no port\n"},
+        {"Value", readFormat::value, C, "23.1\n-18.2\n24.0\n\n"},
+        {"ValueFahrenheit", readFormat::value, F, "73.6\n-0.8\n75.2\n\n"},
+        {"Csv", readFormat::csv, C,
+         t + ",/dev/ttyACM0,5D8A3F21,Server room,23.1,ok\n" + t +
+             ",/dev/ttyACM1,A1-0007,Freezer,-18.2,ok\n" + t + ",/dev/ttyACM2,X-1,,24.0,ok\n" + t +
+             ",,B-9,Garage,,noport\n"},
+        {"CsvFahrenheit", readFormat::csv, F,
+         t + ",/dev/ttyACM0,5D8A3F21,Server room,73.6,ok\n" + t +
+             ",/dev/ttyACM1,A1-0007,Freezer,-0.8,ok\n" + t + ",/dev/ttyACM2,X-1,,75.2,ok\n" + t +
+             ",,B-9,Garage,,noport\n"},
+        {"Json", readFormat::json, C,
+         "{\"time\":\"" + t +
+             "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
+             "room\",\"celsius\":23.1,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM1\",\"serial\":\"A1-0007\",\"name\":\"Freezer\","
+             "\"celsius\":-18.2,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM2\",\"serial\":\"X-1\",\"name\":null,\"celsius\":24.0,"
+             "\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"B-9\",\"name\":\"Garage\",\"celsius\":null,"
+             "\"status\":\"noport\"}\n"},
+        {"JsonFahrenheit", readFormat::json, F,
+         "{\"time\":\"" + t +
+             "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
+             "room\",\"fahrenheit\":73.6,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM1\",\"serial\":\"A1-0007\",\"name\":\"Freezer\","
+             "\"fahrenheit\":-0.8,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM2\",\"serial\":\"X-1\",\"name\":null,\"fahrenheit\":75.2,"
+             "\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"B-9\",\"name\":\"Garage\",\"fahrenheit\":null,"
+             "\"status\":\"noport\"}\n"},
+        // Prometheus and line protocol stay in degrees Celsius.
+        {"PrometheusIgnoresTheUnit", readFormat::prometheus, F,
+         "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
+         "degrees Celsius.\n"
+         "# TYPE zepral6n_temperature_celsius gauge\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server "
+         "room\"} 23.1\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} "
+         "-18.2\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 24.0\n"
+         "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
+         "the Unix epoch.\n"
+         "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/"
+         "ttyACM0\",serial=\"5D8A3F21\",name=\"Server "
+         "room\"} 1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name="
+         "\"Freezer\"} 1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} "
+         "1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"\",serial=\"B-9\",name=\"Garage\"} "
+         "1797402545.250\n"
+         "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
+         "not.\n"
+         "# TYPE zepral6n_reading_ok gauge\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server room\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 1\n"
+         "zepral6n_reading_ok{port=\"\",serial=\"B-9\",name=\"Garage\"} 0\n"},
+        {"InfluxIgnoresTheUnit", readFormat::influx, F,
+         "zepral6n,name=Server\\ room,port=/dev/ttyACM0,serial=5D8A3F21 celsius=23.1,ok=true "
+         "1797402545250000000\n"
+         "zepral6n,name=Freezer,port=/dev/ttyACM1,serial=A1-0007 celsius=-18.2,ok=true "
+         "1797402545250000000\n"
+         "zepral6n,port=/dev/ttyACM2,serial=X-1 celsius=24.0,ok=true 1797402545250000000\n"
+         "zepral6n,name=Garage,serial=B-9 ok=false,status=\"noport\" 1797402545250000000\n"},
+    };
+    zoneFixture zone("Europe/Berlin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formatReadings(c.format, tableSlot, true, c.unit), c.expected);
+    }
+    EXPECT_EQ(formatHeader(readFormat::csv, F), "time,port,serial,name,fahrenheit,status\n");
+}
+
 TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) {
     zoneFixture zone("Europe/Berlin");
     const reading one = replied("0235");
