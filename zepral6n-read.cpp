@@ -1,6 +1,7 @@
 // zepral6n-read: readings of the ZEPRAL-6N sensor for scripts, logs and monitoring
 // systems, over the same port listing, port and reply parser as the monitor.
 #include "check_line.h"
+#include "own_terminal.h"
 #include "read_options.h"
 #include "reading_run.h"
 #include "sensor_table.h"
@@ -47,7 +48,18 @@ int main(int argc, char** argv) {
         return written ? exitOk : exitOutputFailed;
     }
 
-    // 3. The sensor table: the one named, or the default one when it exists. Any fault
+    // 3. The program's own terminal is never taken for a sensor: its settings would be
+    // changed under the user's shell.
+    if (!options->port.empty() && isOwnTerminal(options->port)) {
+        const std::string why =
+            options->port + " is this program's own terminal, not a sensor's port";
+        if (check)
+            return usageError(why, false);
+        std::cerr << readProgram << ": " << why << std::endl;
+        return exitUsage;
+    }
+
+    // 4. The sensor table: the one named, or the default one when it exists. Any fault
     // in it is a usage error, before any port is touched.
     sensorTable table;
     struct stat st {};
@@ -61,16 +73,16 @@ int main(int argc, char** argv) {
         table = std::move(*read);
     }
 
-    // 4. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
+    // 5. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
     // reply; never in the middle of a write.
     holdStopSignals();
 
-    // 5. The readings; the exit status says how they went. The port is closed when
+    // 6. The readings; the exit status says how they went. The port is closed when
     // the run returns, and every reading has been flushed.
     const int status =
         runReadings(*options, std::cout, std::cerr, {waitForStop, stopDescriptor()}, {}, table);
 
-    // 6. A run ended by SIGINT ends the process by it.
+    // 7. A run ended by SIGINT ends the process by it.
     passOnInterrupt();
     return status;
 }

@@ -175,7 +175,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
     if (named)
         chosen.serial = named->serial;
     sensorSet sensors(
-        chosen, listing ? listing : [] { return listSensors(); });
+        chosen, listing ? listing : [] { return listSensors(); }, stop.descriptor);
     readingOutput output(options.format, options.all, options.output, out, options.unit);
 
     if (!options.name.empty() && !named)
@@ -190,14 +190,19 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 break;
         }
         auto sensorsNow = sensors.next();
-        for (const auto& problem : sensorsNow.problems)
-            err << prefix << problem << std::endl;
+        std::optional<std::vector<replyOutcome>> replies;
+        if (!sensorsNow.stopped) {
+            for (const auto& problem : sensorsNow.problems)
+                err << prefix << problem << std::endl;
+            replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor,
+                                   sensorsNow.settleFirst);
+        }
         // The readings' time is the request's, once the ports are open.
         const auto when = std::chrono::system_clock::now();
-        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor);
         if (!replies) {
-            // Stopped in the middle: the readings under way are dropped. A host stops a
-            // check that takes too long; it then has no state but UNKNOWN.
+            // Stopped in the middle (or while a busy port was waited for): the readings
+            // under way are dropped. A host stops a check that takes too long; it then
+            // has no state but UNKNOWN.
             if (options.check) {
                 writeOut(out, checkUnknown("stopped before the reading was taken"));
                 return static_cast<int>(checkState::unknown);
@@ -213,6 +218,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             r.portFailed = !reply;
             if (reply) {
                 r.reply = std::move(*reply);
+                sensors.answered(sensor, statusOf(r) == readingStatus::ok);
             } else {
                 err << prefix << sensor.port << ": " << reply.error() << std::endl;
                 sensorsNow.problems.push_back(sensor.port + ": " + reply.error());

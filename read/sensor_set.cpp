@@ -66,10 +66,16 @@ sensorSet::slot sensorSet::next() {
     std::erase_if(open_, [&](const auto& entry) {
         return std::find(listed->begin(), listed->end(), entry.first) == listed->end();
     });
+    // Readers started together take turns: a port that another has is waited for.
+    const auto busyUntil = std::chrono::steady_clock::now() + options_.timeout;
     for (const auto& sensor : *listed) {
         auto at = open_.find(sensor);
         if (at == open_.end()) {
-            auto opened = linePort::open(sensor.port, std::chrono::steady_clock::now());
+            auto opened = linePort::open(sensor.port, busyUntil, stop_);
+            if (!opened && opened.errorCode() == ECANCELED) {
+                s.stopped = true;
+                return s;
+            }
             if (!opened) {
                 s.failed.push_back(sensor);
                 s.problems.push_back(opened.errorCode() == EBUSY
@@ -81,6 +87,7 @@ sensorSet::slot sensorSet::next() {
         }
         s.asked.push_back(sensor);
         s.ports.push_back(at->second);
+        s.settleFirst.push_back(unsettled_.count(sensor) != 0);
     }
     return s;
 }
