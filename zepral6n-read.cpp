@@ -74,15 +74,20 @@ int main(int argc, char** argv) {
     }
 
     // 5. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
-    // reply; never in the middle of a write.
+    // reply or for room on standard output; never in the middle of a write.
     holdStopSignals();
 
-    // 6. The readings; the exit status says how they went. The port is closed when
-    // the run returns, and every reading has been flushed.
+    // 6. The readings; the exit status says how they went. Standard output gives way to
+    // a stop signal when it cannot take more. The port is closed when the run returns,
+    // and every reading has been flushed.
+    stopAwareOutput outBuffer(1, stopDescriptor());
+    std::ostream out(&outBuffer);
     const int status =
-        runReadings(*options, std::cout, std::cerr, {waitForStop, stopDescriptor()}, {}, table);
+        runReadings(*options, out, std::cerr, {waitForStop, stopDescriptor()}, {}, table);
 
-    // 7. A run ended by SIGINT ends the process by it.
-    passOnInterrupt();
+    // 7. A run ended by a stop signal ends the process by that signal; a check's host
+    // reads its exit status, UNKNOWN then, as the plugin's state.
+    if (!options->check)
+        passOnStop();
     return status;
 }

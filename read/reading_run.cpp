@@ -1,13 +1,17 @@
 #include "reading_run.h"
 
 #include "check_line.h"
+#include "json_text.h"
 #include "reading_exchange.h"
 #include "reading_output.h"
 #include "standard_output.h"
 #include "temperature.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <tuple>
 
@@ -15,21 +19,6 @@ namespace zepral {
 namespace {
 
 using steadyClock = std::chrono::steady_clock;
-
-// Printable bytes as they are, the others as \xHH.
-std::string shown(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", c);
-            out += esc;
-        }
-    }
-    return out;
-}
 
 std::string seconds(std::chrono::microseconds d) {
     char text[32];
@@ -46,7 +35,7 @@ std::string whyFailed(const reading& r, const std::vector<std::string>& problems
     case readingStatus::timeout:
         return "no reply within " + seconds(timeout) + " s";
     case readingStatus::err:
-        return "the reply \"" + shown(*r.reply) + "\" is not a reading";
+        return "the reply \"" + shownBytes(*r.reply) + "\" is not a reading";
     case readingStatus::noport:
         break;
     }
@@ -90,30 +79,6 @@ int checkResult(std::span<const reading> readings, const std::vector<std::string
     return written ? static_cast<int>(state) : static_cast<int>(checkState::unknown);
 }
 
-// With --all, each sensor of the table that no reading of the slot names is a failed
-// reading of its own; they then stand for "no sensor found" too.
-void addMissing(std::vector<reading>& readings, const sensorTable& table,
-                std::chrono::system_clock::time_point when, std::vector<std::string>& problems,
-                std::ostream& err, const std::string& prefix) {
-    bool added = false;
-    for (const auto& s : table.sensors) {
-        if (std::any_of(readings.begin(), readings.end(),
-                        [&](const reading& r) { return r.serial == s.serial; }))
-            continue;
-        readings.push_back({when, "", s.serial, std::nullopt, true});
-        const std::string problem = (s.name.empty() ? "the sensor" : "\"" + s.name + "\"") +
-                                    std::string(" (serial number ") + s.serial +
-                                    ") is not plugged in";
-        problems.push_back(problem);
-        err << prefix << problem << std::endl;
-        added = true;
-    }
-    if (added)
-        std::erase_if(readings, [](const reading& r) {
-            return r.portFailed && r.port.empty() && r.serial.empty();
-        });
-}
-
 int exitFor(readingStatus s) {
     switch (s) {
     case readingStatus::ok:
@@ -128,10 +93,91 @@ int exitFor(readingStatus s) {
     return exitNoPort;
 }
 
+// The failure lines of a run: a sensor's failure when it starts or changes, not at
+// every slot while it lasts, and one line when the sensor reads again. A failure that
+// is not reported again at a slot (a sensor that is no longer asked, the listing
+// that finds sensors again) is forgotten without a word.
+class failureLog {
+  public:
+    failureLog(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
+
+    void failing(const sensorIdentity& sensor, const std::string& line) {
+        reported_.push_back(sensor);
+        auto& last = lines_[sensor];
+        if (last != line)
+            err_ << prefix_ << line << std::endl;
+        last = line;
+    }
+    void readingAgain(const sensorIdentity& sensor) { back_.push_back(sensor); }
+    void endOfSlot() {
+        for (auto at = lines_.begin(); at != lines_.end();) {
+            const bool reported =
+                std::find(reported_.begin(), reported_.end(), at->first) != reported_.end();
+            if (reported) {
+                ++at;
+                continue;
+            }
+            if (std::find(back_.begin(), back_.end(), at->first) != back_.end())
+                err_ << prefix_ << at->first.port << ": back" << std::endl;
+            at = lines_.erase(at);
+        }
+        reported_.clear();
+        back_.clear();
+    }
+
+    // The output's own failure, once while it lasts.
+    void outputFailing(const std::string& line) {
+        if (outputLine_ != line)
+            err_ << prefix_ << line << std::endl;
+        outputLine_ = line;
+    }
+    void outputWritten() {
+        if (!outputLine_.empty())
+            err_ << prefix_ << "the readings are written again" << std::endl;
+        outputLine_.clear();
+    }
+
+  private:
+    std::ostream& err_;
+    std::string prefix_;
+    std::map<sensorIdentity, std::string> lines_;
+    std::vector<sensorIdentity> reported_, back_;
+    std::string outputLine_;
+};
+
+// With --all, each sensor of the table that no reading of the slot names is a failed
+// reading of its own; they then stand for "no sensor found" too.
+void addMissing(std::vector<reading>& readings, const sensorTable& table,
+                std::chrono::system_clock::time_point when, std::vector<std::string>& whys,
+                failureLog& log) {
+    bool added = false;
+    for (const auto& s : table.sensors) {
+        if (std::any_of(readings.begin(), readings.end(),
+                        [&](const reading& r) { return r.serial == s.serial; }))
+            continue;
+        readings.push_back({when, "", s.serial, std::nullopt, true});
+        const std::string problem = (s.name.empty() ? "the sensor" : "\"" + s.name + "\"") +
+                                    std::string(" (serial number ") + s.serial +
+                                    ") is not plugged in";
+        whys.push_back(problem);
+        log.failing({"", s.serial}, problem);
+        added = true;
+    }
+    if (added)
+        std::erase_if(readings, [](const reading& r) {
+            return r.portFailed && r.port.empty() && r.serial.empty();
+        });
+}
+
+bool stopPending(int descriptor) {
+    pollfd p{descriptor, POLLIN, 0};
+    return descriptor >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
 // --name with a name that the table does not give: one failed reading under that name,
 // and the table's names in the message.
 int unknownName(const readOptions& options, const sensorTable& table, readingOutput& output,
-                std::ostream& out, std::ostream& err) {
+                std::ostream& out, std::ostream& err, const sensorListing& listing) {
     std::string names;
     for (const auto& s : table.sensors)
         if (!s.name.empty())
@@ -145,7 +191,9 @@ int unknownName(const readOptions& options, const sensorTable& table, readingOut
     if (options.check)
         return checkResult(readings, {problem}, options, table, out);
     err << readProgram << ": " << problem << std::endl;
-    if (auto written = output.put(readings); !written) {
+    // The file still says how many sensors there are.
+    const auto listed = listing ? listing() : listSensors();
+    if (auto written = output.put(readings, listed ? listed->sensors.size() : 0); !written) {
         err << readProgram << ": " << written.error() << std::endl;
         return exitOutputFailed;
     }
@@ -176,10 +224,12 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         chosen.serial = named->serial;
     sensorSet sensors(
         chosen, listing ? listing : [] { return listSensors(); }, stop.descriptor);
-    readingOutput output(options.format, options.all, options.output, out, options.unit);
+    readingOutput output(options.format, options.all, options.output, out, stop.descriptor,
+                         options.unit);
+    failureLog log(err, prefix);
 
     if (!options.name.empty() && !named)
-        return unknownName(options, table, output, out, err);
+        return unknownName(options, table, output, out, err, listing);
 
     const auto start = steadyClock::now();
     auto slot = start;
@@ -190,10 +240,17 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 break;
         }
         auto sensorsNow = sensors.next();
+        // What went wrong at this slot, for a check's line.
+        std::vector<std::string> whys;
         std::optional<std::vector<replyOutcome>> replies;
         if (!sensorsNow.stopped) {
-            for (const auto& problem : sensorsNow.problems)
-                err << prefix << problem << std::endl;
+            for (const auto& problem : sensorsNow.problems) {
+                whys.push_back(problem.text);
+                if (problem.sensor)
+                    log.failing(*problem.sensor, problem.text);
+                else
+                    err << prefix << problem.text << std::endl;
+            }
             replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor,
                                    sensorsNow.settleFirst);
         }
@@ -220,8 +277,8 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 r.reply = std::move(*reply);
                 sensors.answered(sensor, statusOf(r) == readingStatus::ok);
             } else {
-                err << prefix << sensor.port << ": " << reply.error() << std::endl;
-                sensorsNow.problems.push_back(sensor.port + ": " + reply.error());
+                log.failing(sensor, sensor.port + ": " + reply.error());
+                whys.push_back(sensor.port + ": " + reply.error());
                 sensors.failed(sensor);
             }
             readings.push_back(std::move(r));
@@ -234,7 +291,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 readings.back().serial = chosen.serial;
         }
         if (options.all)
-            addMissing(readings, table, when, sensorsNow.problems, err, prefix);
+            addMissing(readings, table, when, whys, log);
         for (auto& r : readings) {
             if (const tableSensor* listed = table.withSerial(r.serial)) {
                 r.name = listed->name;
@@ -248,23 +305,33 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         });
 
         if (options.check)
-            return checkResult(readings, sensorsNow.problems, options, table, out);
-        if (auto written = output.put(readings); !written) {
-            err << prefix << written.error() << std::endl;
-            return exitOutputFailed;
+            return checkResult(readings, whys, options, table, out);
+        if (auto written = output.put(readings, sensorsNow.found); !written) {
+            if (stopPending(stop.descriptor))
+                break; // the output gave way to a stop
+            // Until stopped, a moment of a full disk must not end the collector.
+            log.outputFailing(written.error());
+            if (options.count != 0)
+                return exitOutputFailed;
+        } else {
+            log.outputWritten();
         }
         int status = exitOk;
         for (const auto& r : readings) {
             const readingStatus s = statusOf(r);
+            const sensorIdentity sensor{r.port, r.serial};
             if (s == readingStatus::timeout)
-                err << prefix << r.port << ": no reply within " << seconds(options.timeout) << " s"
-                    << std::endl;
+                log.failing(sensor,
+                            r.port + ": no reply within " + seconds(options.timeout) + " s");
             else if (s == readingStatus::err)
-                err << prefix << r.port << ": the reply \"" << shown(*r.reply)
-                    << "\" is not a reading" << std::endl;
+                log.failing(sensor, r.port + ": the reply \"" + shownBytes(*r.reply) +
+                                        "\" is not a reading");
+            else if (s == readingStatus::ok)
+                log.readingAgain(sensor);
             if (status == exitOk)
                 status = exitFor(s);
         }
+        log.endOfSlot();
         // Until stopped, failed readings are only reported, and the run goes on.
         if (status != exitOk && options.count != 0)
             return status;

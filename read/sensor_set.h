@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,7 +16,14 @@
 namespace zepral {
 
 // The sensors that the listing offers at this moment; the program lists the machine's.
-using sensorListing = std::function<outcome<std::vector<sensorIdentity>>()>;
+using sensorListing = std::function<outcome<sensorList>()>;
+
+// Why a sensor cannot be asked, or a candidate was left out of the listing (no sensor:
+// reported as it comes, once while it lasts).
+struct slotProblem {
+    std::optional<sensorIdentity> sensor; // {} for none at all: nothing found
+    std::string text;
+};
 
 class sensorSet {
   public:
@@ -30,9 +38,11 @@ class sensorSet {
         // failed() lets go stays open for as long as the slot is in use.
         std::vector<std::shared_ptr<linePort>> ports;
         std::vector<sensorIdentity> failed; // no port to ask: failed readings
-        std::vector<std::string> problems;  // why, a line each
+        std::vector<slotProblem> problems;  // why, a line each
         std::vector<bool> settleFirst;      // their last exchange went wrong
         bool stopped = false;               // a stop came while a port was waited for
+        // How many sensors the listing offered (the port named counts as one).
+        std::size_t found = 0;
     };
 
     // The sensors of the next reading, as the options choose them: the port named, the
@@ -58,10 +68,15 @@ class sensorSet {
     }
 
   private:
-    outcome<std::vector<sensorIdentity>> chosen();
+    // The sensor of --port: the listed one that its path leads to, or the path alone.
+    sensorIdentity named();
+    // A line in problems for each candidate newly left out by the listing.
+    outcome<std::vector<sensorIdentity>> chosen(std::vector<slotProblem>& problems);
     // Forgets a sensor gone from the listing whose serial number is listed again now.
     void forgetReplugged(const std::vector<sensorIdentity>& listed);
 
+    // The candidates left out by the last listing, each reported once while it lasts.
+    std::vector<std::string> skipped_;
     const readOptions& options_;
     sensorListing listing_;
     int stop_;
@@ -69,6 +84,7 @@ class sensorSet {
     std::vector<sensorIdentity> known_;
     std::map<sensorIdentity, std::shared_ptr<linePort>> open_;
     std::set<sensorIdentity> unsettled_;
+    std::size_t found_ = 0; // by the last listing
 };
 
 } // namespace zepral

@@ -17,6 +17,9 @@ bool lockIsFree(const std::string& path) {
     return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
+// The port is named by its path and is not among the listed sensors.
+outcome<sensorList> noSensorListed() { return sensorList{}; }
+
 class namedPort : public ::testing::Test {
   protected:
     namedPort() { options.port = pty.path(); }
@@ -25,7 +28,7 @@ class namedPort : public ::testing::Test {
 };
 
 TEST_F(namedPort, AFailedSensorsPortLastsAsLongAsTheSlotThatHoldsIt) {
-    sensorSet sensors(options, {});
+    sensorSet sensors(options, noSensorListed);
     auto slot = sensors.next();
     ASSERT_EQ(slot.ports.size(), 1u);
     sensors.failed(slot.asked[0]);
@@ -36,7 +39,7 @@ TEST_F(namedPort, AFailedSensorsPortLastsAsLongAsTheSlotThatHoldsIt) {
 }
 
 TEST_F(namedPort, OnlyAfterAnExchangeWithoutAReadingIsTheLineLeftToSettle) {
-    sensorSet sensors(options, {});
+    sensorSet sensors(options, noSensorListed);
     auto slot = sensors.next();
     ASSERT_EQ(slot.settleFirst, std::vector<bool>{false});
     sensors.answered(slot.asked[0], false);
