@@ -1,5 +1,6 @@
 #include "read_options.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -56,6 +57,8 @@ std::optional<readFormat> formatNamed(std::string_view name) {
         return readFormat::json;
     if (name == "prometheus")
         return readFormat::prometheus;
+    if (name == "influx")
+        return readFormat::influx;
     return std::nullopt;
 }
 
@@ -67,6 +70,8 @@ failure badValue(const std::string& option, const std::string& value, const char
 
 outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
     readOptions o;
+    bool formatGiven = false;
+    bool countGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> attached;
@@ -74,15 +79,21 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             attached = option.substr(eq + 1);
             option.resize(eq);
         }
-        if (option == "--help" || option == "--version" || option == "--all") {
+        if (option == "--help" || option == "--version" || option == "--all" ||
+            option == "--check") {
             if (attached)
                 return failure{option + " takes no value"};
-            (option == "--help" ? o.help : option == "--version" ? o.version : o.all) = true;
+            (option == "--help"      ? o.help
+             : option == "--version" ? o.version
+             : option == "--all"     ? o.all
+                                     : o.check) = true;
             continue;
         }
-        const bool takesValue = option == "--port" || option == "--serial" || option == "--count" ||
-                                option == "--interval" || option == "--timeout" ||
-                                option == "--format" || option == "--output";
+        const bool takesValue =
+            option == "--port" || option == "--serial" || option == "--name" ||
+            option == "--sensors" || option == "--count" || option == "--interval" ||
+            option == "--timeout" || option == "--format" || option == "--output" ||
+            option == "--unit" || option == "--warning" || option == "--critical";
         if (!takesValue) {
             if (option.rfind("-", 0) == 0)
                 return failure{"unknown option \"" + args[i] + "\""};
@@ -100,11 +111,29 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             if (value.empty())
                 return failure{"--serial needs a serial number"};
             o.serial = value;
+        } else if (option == "--name") {
+            if (value.empty())
+                return failure{"--name needs a sensor's name"};
+            o.name = value;
+        } else if (option == "--sensors") {
+            if (value.empty())
+                return failure{"--sensors needs a file name"};
+            o.sensors = value;
+        } else if (option == "--unit") {
+            if (value != "celsius" && value != "fahrenheit")
+                return badValue(option, value, "is celsius or fahrenheit");
+            o.unit = value == "celsius" ? temperatureUnit::celsius : temperatureUnit::fahrenheit;
+        } else if (option == "--warning" || option == "--critical") {
+            auto range = parseCheckRange(value);
+            if (!range)
+                return failure{option + ": " + range.error()};
+            (option == "--warning" ? o.warning : o.critical) = *range;
         } else if (option == "--count") {
             auto n = wholeNumber(value);
             if (!n)
                 return badValue(option, value, "needs a whole number, 0 or more");
             o.count = *n;
+            countGiven = true;
         } else if (option == "--interval") {
             auto s = decimalSeconds(value);
             if (!s || *s < microseconds(100'000))
@@ -118,8 +147,10 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
         } else if (option == "--format") {
             auto f = formatNamed(value);
             if (!f)
-                return badValue(option, value, "is one of text, value, csv, json, prometheus");
+                return badValue(option, value,
+                                "is one of text, value, csv, json, prometheus, influx");
             o.format = *f;
+            formatGiven = true;
         } else {
             if (value.empty())
                 return failure{"--output needs a file name"};
@@ -133,14 +164,31 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
         return failure{"--all reads every sensor found, so it takes no --serial"};
     if (!o.port.empty() && !o.serial.empty())
         return failure{"--port and --serial both name the sensor; give one of them"};
+    if (!o.name.empty() && (o.all || !o.port.empty() || !o.serial.empty()))
+        return failure{"--name names the sensor; it goes with none of --port, --serial, --all"};
+    // A plugin writes its one line to standard output, for one reading.
+    if (o.check && formatGiven)
+        return failure{"--check writes the plugin's line, so it takes no --format"};
+    if (o.check && !o.output.empty())
+        return failure{"--check writes to standard output, so it takes no --output"};
+    if (o.check && countGiven && o.count != 1)
+        return failure{"--check takes one reading: --count 1 only"};
+    if (!o.check && (o.warning || o.critical))
+        return failure{std::string(o.warning ? "--warning" : "--critical") +
+                       " is a threshold of --check"};
     return o;
+}
+
+bool asksForCheck(std::span<const std::string> args) {
+    return std::find(args.begin(), args.end(), "--check") != args.end();
 }
 
 std::string readUsage() {
     return std::string("Usage: ") + readProgram +
-           " [--port PATH | --serial TEXT | --all] [--count N] [--interval SECONDS] [--timeout "
-           "SECONDS]"
-           " [--format text|value|csv|json|prometheus] [--output FILE]";
+           " [--port PATH | --serial TEXT | --name NAME | --all] [--sensors FILE] [--count N]"
+           " [--interval SECONDS] [--timeout SECONDS]"
+           " [--format text|value|csv|json|prometheus|influx] [--unit celsius|fahrenheit]"
+           " [--output FILE] | --check [--warning RANGE] [--critical RANGE] ...";
 }
 
 std::string readHelp() {
@@ -149,18 +197,34 @@ std::string readHelp() {
                          "\n"
                          "  --port PATH         the sensor's port (default: the one sensor found)\n"
                          "  --serial TEXT       the sensor with this USB serial number\n"
-                         "  --all               every sensor found, at every reading\n"
+                         "  --name NAME         the sensor of this name in the sensor table\n"
+                         "  --all               every sensor found, at every reading, and every "
+                         "sensor\n"
+                         "                      of the table\n"
+                         "  --sensors FILE      the sensor table (default: "
+                         "/etc/zepral6n/sensors.toml,\n"
+                         "                      when it exists)\n"
                          "  --count N           N readings, 0 for until stopped (default 1)\n"
                          "  --interval SECONDS  one reading every SECONDS, at least 0.1 "
                          "(default 1)\n"
                          "  --timeout SECONDS   how long to wait for a reply, 0.001 to 3600 "
                          "(default 2)\n"
-                         "  --format FORMAT     text (default), value, csv, json or prometheus\n"
+                         "  --format FORMAT     text (default), value, csv, json, prometheus or "
+                         "influx\n"
+                         "  --unit UNIT         celsius (default) or fahrenheit, for text, value, "
+                         "csv,\n"
+                         "                      json and --check\n"
                          "  --output FILE       replace FILE atomically at every reading "
                          "(prometheus),\n"
                          "                      or append to it (the other formats); a device "
                          "or FIFO\n"
                          "                      is written in place\n"
+                         "  --check             a monitoring plugin's check: one line, exit "
+                         "status 0 OK,\n"
+                         "                      1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+                         "  --warning RANGE     WARNING outside RANGE (28, 10:28, ~:28, 10:, "
+                         "@10:20)\n"
+                         "  --critical RANGE    CRITICAL outside RANGE\n"
                          "  --help, --version\n"
                          "\n"
                          "Exit status: 0 every reading succeeded, 1 usage error, 2 no port could "
