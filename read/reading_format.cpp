@@ -197,9 +197,15 @@ std::string formatReadings(readFormat format, std::span<const reading> readings,
         return prometheusText(readings, sensorsFound);
     std::string out;
     for (const auto& r : readings) {
-        // No sensor at all has no port to name.
-        if (format == readFormat::text && named && (!r.name.empty() || !r.port.empty()))
-            out += (r.name.empty() ? r.port : r.name) + " ";
+        // A sensor of the table that is not plugged in has no port, but its serial
+        // number; no sensor found at all has neither to name.
+        if (format == readFormat::text && named) {
+            const std::string& label = !r.name.empty()   ? r.name
+                                       : !r.port.empty() ? r.port
+                                                         : r.serial;
+            if (!label.empty())
+                out += label + " ";
+        }
         out += lineOf(format, r, unit);
     }
     return out;

@@ -269,7 +269,8 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
 }
 
 // A slot of a run with a sensor table: two sensors of the table (one with an offset),
-// one that the table does not list, and one of the table that is not plugged in.
+// one that the table does not list, and two of the table that are not plugged in (one
+// without a name, known by its serial alone).
 reading tableSensor(reading r, const char* name, double offset) {
     r.name = name;
     r.offset = offset;
@@ -280,6 +281,7 @@ const reading tableSlot[] = {
     tableSensor(replied("-182", "/dev/ttyACM1", "A1-0007"), "Freezer", 0),
     replied("0240", "/dev/ttyACM2", "X-1"),
     tableSensor({when, "", "B-9", std::nullopt, true}, "Garage", 0.25),
+    {when, "", "GONE", std::nullopt, true},
 };
 
 struct tableSlotCase {
@@ -298,22 +300,24 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
          "Server room 16.12.2026 07:29:05:  23.1 C\n"
          "Freezer 16.12.2026 07:29:05: -18.2 C\n"
          "/dev/ttyACM2 16.12.2026 07:29:05:  24.0 C\n"
-         "Garage 16.12.2026 07:29:05: no port\n"},
+         "Garage 16.12.2026 07:29:05: no port\n"
+         "GONE 16.12.2026 07:29:05: no port\n"},
         {"TextFahrenheit", readFormat::text, F,
          "Server room 16.12.2026 07:29:05:  73.6 F\n"
          "Freezer 16.12.2026 07:29:05:  -0.8 F\n"
          "/dev/ttyACM2 16.12.2026 07:29:05:  75.2 F\n"
-         "Garage 16.12.2026 07:29:05: no port\n"},
-        {"Value", readFormat::value, C, "23.1\n-18.2\n24.0\n\n"},
-        {"ValueFahrenheit", readFormat::value, F, "73.6\n-0.8\n75.2\n\n"},
+         "Garage 16.12.2026 07:29:05: no port\n"
+         "GONE 16.12.2026 07:29:05: no port\n"},
+        {"Value", readFormat::value, C, "23.1\n-18.2\n24.0\n\n\n"},
+        {"ValueFahrenheit", readFormat::value, F, "73.6\n-0.8\n75.2\n\n\n"},
         {"Csv", readFormat::csv, C,
          t + ",/dev/ttyACM0,5D8A3F21,Server room,23.1,ok\n" + t +
              ",/dev/ttyACM1,A1-0007,Freezer,-18.2,ok\n" + t + ",/dev/ttyACM2,X-1,,24.0,ok\n" + t +
-             ",,B-9,Garage,,noport\n"},
+             ",,B-9,Garage,,noport\n" + t + ",,GONE,,,noport\n"},
         {"CsvFahrenheit", readFormat::csv, F,
          t + ",/dev/ttyACM0,5D8A3F21,Server room,73.6,ok\n" + t +
              ",/dev/ttyACM1,A1-0007,Freezer,-0.8,ok\n" + t + ",/dev/ttyACM2,X-1,,75.2,ok\n" + t +
-             ",,B-9,Garage,,noport\n"},
+             ",,B-9,Garage,,noport\n" + t + ",,GONE,,,noport\n"},
         {"Json", readFormat::json, C,
          "{\"time\":\"" + t +
              "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
@@ -329,6 +333,10 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
              "{\"time\":\"" +
              t +
              "\",\"port\":\"\",\"serial\":\"B-9\",\"name\":\"Garage\",\"celsius\":null,"
+             "\"status\":\"noport\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"GONE\",\"name\":null,\"celsius\":null,"
              "\"status\":\"noport\"}\n"},
         {"JsonFahrenheit", readFormat::json, F,
          "{\"time\":\"" + t +
@@ -345,6 +353,10 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
              "{\"time\":\"" +
              t +
              "\",\"port\":\"\",\"serial\":\"B-9\",\"name\":\"Garage\",\"fahrenheit\":null,"
+             "\"status\":\"noport\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"GONE\",\"name\":null,\"fahrenheit\":null,"
              "\"status\":\"noport\"}\n"},
         // Prometheus and line protocol stay in degrees Celsius.
         {"PrometheusIgnoresTheUnit", readFormat::prometheus, F,
@@ -368,13 +380,16 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
          "1797402545.250\n"
          "zepral6n_reading_timestamp_seconds{port=\"\",serial=\"B-9\",name=\"Garage\"} "
          "1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"\",serial=\"GONE\",name=\"\"} "
+         "1797402545.250\n"
          "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
          "not.\n"
          "# TYPE zepral6n_reading_ok gauge\n"
          "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server room\"} 1\n"
          "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} 1\n"
          "zepral6n_reading_ok{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 1\n"
-         "zepral6n_reading_ok{port=\"\",serial=\"B-9\",name=\"Garage\"} 0\n" +
+         "zepral6n_reading_ok{port=\"\",serial=\"B-9\",name=\"Garage\"} 0\n"
+         "zepral6n_reading_ok{port=\"\",serial=\"GONE\",name=\"\"} 0\n" +
              promFound + "3\n"},
         {"InfluxIgnoresTheUnit", readFormat::influx, F,
          "zepral6n,name=Server\\ room,port=/dev/ttyACM0,serial=5D8A3F21 celsius=23.1,ok=true "
@@ -382,7 +397,8 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
          "zepral6n,name=Freezer,port=/dev/ttyACM1,serial=A1-0007 celsius=-18.2,ok=true "
          "1797402545250000000\n"
          "zepral6n,port=/dev/ttyACM2,serial=X-1 celsius=24.0,ok=true 1797402545250000000\n"
-         "zepral6n,name=Garage,serial=B-9 ok=false,status=\"noport\" 1797402545250000000\n"},
+         "zepral6n,name=Garage,serial=B-9 ok=false,status=\"noport\" 1797402545250000000\n"
+         "zepral6n,serial=GONE ok=false,status=\"noport\" 1797402545250000000\n"},
     };
     zoneFixture zone("Europe/Berlin");
     for (const auto& c : cases) {
