@@ -26,8 +26,9 @@ std::string seconds(std::chrono::microseconds d) {
     return text;
 }
 
-// Why a reading failed, in the plugin's line: what the run said of its port.
-std::string whyFailed(const reading& r, const std::vector<std::string>& problems,
+// Why a reading failed, in the plugin's line: what the run said of that sensor, or for
+// one without a port, what it said of the listing.
+std::string whyFailed(const reading& r, const std::vector<slotProblem>& problems,
                       std::chrono::microseconds timeout) {
     switch (statusOf(r)) {
     case readingStatus::ok:
@@ -39,9 +40,16 @@ std::string whyFailed(const reading& r, const std::vector<std::string>& problems
     case readingStatus::noport:
         break;
     }
+    const sensorIdentity sensor{r.port, r.serial};
     for (const auto& p : problems)
-        if (r.port.empty() || p.rfind(r.port, 0) == 0)
-            return p;
+        if (p.sensor == sensor)
+            return p.text;
+    // The sensor asked for by its serial number (or name) was not found: the listing's
+    // lines, which know no sensor, say why.
+    if (r.port.empty())
+        for (const auto& p : problems)
+            if (!p.sensor || *p.sensor == sensorIdentity{})
+                return p.text;
     return "no port";
 }
 
@@ -50,7 +58,7 @@ bool missing(const reading& r, const sensorTable& table) {
     return r.portFailed && r.port.empty() && table.withSerial(r.serial);
 }
 
-int checkResult(std::span<const reading> readings, const std::vector<std::string>& problems,
+int checkResult(std::span<const reading> readings, const std::vector<slotProblem>& problems,
                 const readOptions& options, const sensorTable& table, std::ostream& out) {
     checkThresholds thresholds{options.warning, options.critical};
     std::vector<checkedSensor> checked;
@@ -148,7 +156,7 @@ class failureLog {
 // With --all, each sensor of the table that no reading of the slot names is a failed
 // reading of its own; they then stand for "no sensor found" too.
 void addMissing(std::vector<reading>& readings, const sensorTable& table,
-                std::chrono::system_clock::time_point when, std::vector<std::string>& whys,
+                std::chrono::system_clock::time_point when, std::vector<slotProblem>& whys,
                 failureLog& log) {
     bool added = false;
     for (const auto& s : table.sensors) {
@@ -159,7 +167,7 @@ void addMissing(std::vector<reading>& readings, const sensorTable& table,
         const std::string problem = (s.name.empty() ? "the sensor" : "\"" + s.name + "\"") +
                                     std::string(" (serial number ") + s.serial +
                                     ") is not plugged in";
-        whys.push_back(problem);
+        whys.push_back({sensorIdentity{"", s.serial}, problem});
         log.failing({"", s.serial}, problem);
         added = true;
     }
@@ -189,7 +197,7 @@ int unknownName(const readOptions& options, const sensorTable& table, readingOut
     unknown.name = options.name;
     const std::span<const reading> readings(&unknown, 1);
     if (options.check)
-        return checkResult(readings, {problem}, options, table, out);
+        return checkResult(readings, {{sensorIdentity{}, problem}}, options, table, out);
     err << readProgram << ": " << problem << std::endl;
     // The file still says how many sensors there are.
     const auto listed = listing ? listing() : listSensors();
@@ -241,11 +249,11 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         }
         auto sensorsNow = sensors.next();
         // What went wrong at this slot, for a check's line.
-        std::vector<std::string> whys;
+        std::vector<slotProblem> whys;
         std::optional<std::vector<replyOutcome>> replies;
         if (!sensorsNow.stopped) {
             for (const auto& problem : sensorsNow.problems) {
-                whys.push_back(problem.text);
+                whys.push_back(problem);
                 if (problem.sensor)
                     log.failing(*problem.sensor, problem.text);
                 else
@@ -278,7 +286,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 sensors.answered(sensor, statusOf(r) == readingStatus::ok);
             } else {
                 log.failing(sensor, sensor.port + ": " + reply.error());
-                whys.push_back(sensor.port + ": " + reply.error());
+                whys.push_back({sensor, sensor.port + ": " + reply.error()});
                 sensors.failed(sensor);
             }
             readings.push_back(std::move(r));

@@ -3,9 +3,12 @@
 #include "support/fake_sensor.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
+#include "unique_fd.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -270,6 +273,17 @@ TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
     EXPECT_EQ(out.str(), "23.5\n\n24.1\n") << err.str();
 }
 
+// A check says why the port of --port could not be opened.
+TEST_F(oneRun, ACheckNamesWhyThePortCouldNotBeOpened) {
+    o.port = dir / "ttyACM9";
+    o.check = true;
+    o.count = 1;
+    EXPECT_EQ(run(), 3);
+    EXPECT_EQ(out.str(), "ZEPRAL6N UNKNOWN - " + o.port + ": open " + o.port +
+                             ": No such file or directory\n");
+    EXPECT_EQ(err.str(), "");
+}
+
 TEST_F(oneRun, PortThatIsNotATerminalCannotBeUsed) {
     dir.write("ttyACM0", "");
     o.port = dir / "ttyACM0";
@@ -323,6 +337,26 @@ class listedRun : public ::testing::Test {
     readOptions o;
     std::ostringstream out, err;
 };
+
+// Each sensor's reason is its own, also where one port's path begins with another's.
+TEST_F(listedRun, ACheckOverEverySensorGivesEachItsOwnReason) {
+    tempDir dir;
+    std::filesystem::create_symlink(ptyA.path(), dir / "ttyACM10");
+    const sensorIdentity ten{dir / "ttyACM10", "SN-10"}, one{dir / "ttyACM1", "SN-1"};
+    // Another reader has the first port.
+    const zepral::uniqueFd held(
+        ::open(ptyA.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    o.all = true;
+    o.check = true;
+    o.count = 1;
+    o.timeout = std::chrono::milliseconds(100);
+    EXPECT_EQ(run({{ten, one}}, 0), 3);
+    EXPECT_EQ(out.str(), "ZEPRAL6N UNKNOWN - SN-1: open " + one.port +
+                             ": No such file or directory, SN-10: " + ten.port +
+                             " is in use by another program\n");
+}
 
 TEST_F(listedRun, AllReadsEverySensorInPortOrder) {
     fakeSensor sa(ptyA, {"~G0235"}), sb(ptyB, {"~G-012"});
