@@ -29,6 +29,9 @@ import time
 
 ICINGA = "/usr/sbin/icinga2"
 STATES = {0: "OK", 1: "WARNING", 2: "CRITICAL", 3: "UNKNOWN"}
+# Generous for a loaded machine: the caps only bound a failing run.
+CHECKED_WITHIN = 120
+STOPPED_WITHIN = 60
 
 
 class Failed(Exception):
@@ -97,6 +100,21 @@ def parsed(items, base):
     return json.loads(run.stdout)
 
 
+def stop(daemon):
+    """Ends icinga2's process group with SIGTERM; False when it had to be killed."""
+    try:
+        os.killpg(daemon.pid, signal.SIGTERM)
+        daemon.wait(STOPPED_WITHIN)
+        return True
+    except subprocess.TimeoutExpired:
+        os.killpg(daemon.pid, signal.SIGKILL)
+        daemon.wait()
+        return False
+    except ProcessLookupError:
+        daemon.wait()
+        return True
+
+
 def main():
     if len(sys.argv) != 4 or sys.argv[1] != "run":
         sys.exit(__doc__)
@@ -131,27 +149,34 @@ def main():
         daemon = subprocess.Popen([ICINGA, "daemon", "-c", conf] + defines, env=env, cwd=base,
                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                   start_new_session=True)
+        names = {name for name, _ in services}
         try:
-            names = {name for name, _ in services}
-            until = time.monotonic() + 60
-            while not names <= checked(os.path.join(base, "spool")):
-                if daemon.poll() is not None or time.monotonic() > until:
+            until = time.monotonic() + CHECKED_WITHIN
+            while not names <= (done := checked(os.path.join(base, "spool"))):
+                status = daemon.poll()
+                if status is not None or time.monotonic() > until:
                     log.seek(0)
-                    raise Failed("icinga2 did not check every service: " + log.read()[-3000:])
+                    why = (f"icinga2 ended with status {status}" if status is not None else
+                           f"within {CHECKED_WITHIN} s icinga2")
+                    raise Failed(f"{why} had not checked every service; not checked: "
+                                 f"{', '.join(sorted(names - done))}; its log:\n"
+                                 + log.read()[-3000:])
                 time.sleep(0.05)
         finally:
-            # Stopped, it writes its state file, with the last check of each service.
-            try:
-                os.killpg(daemon.pid, signal.SIGTERM)
-                daemon.wait(30)
-            except subprocess.TimeoutExpired:
-                os.killpg(daemon.pid, signal.SIGKILL)
-                daemon.wait()
-            except ProcessLookupError:
-                pass
+            stopped = stop(daemon)
 
+        # Stopped, it writes its state file, with the last check of each service; one
+        # that had to be killed writes none.
+        state = os.path.join(base, "lib", "icinga2.state")
+        if not stopped:
+            raise Failed(f"icinga2 did not stop within {STOPPED_WITHIN} s of SIGTERM and was "
+                         "killed, so it wrote no state file to read the checks from")
+        if not os.path.exists(state):
+            log.seek(0)
+            raise Failed(f"icinga2 stopped (status {daemon.returncode}) without writing its "
+                         f"state file {state}; its log:\n" + log.read()[-3000:])
         results = {}
-        for o in state_objects(os.path.join(base, "lib", "icinga2.state")):
+        for o in state_objects(state):
             if o.get("type") == "Service":
                 results[o["name"].split("!", 1)[1]] = o["update"]["last_check_result"]
         for name, _ in services:

@@ -33,13 +33,15 @@ grep -q "\"$READ\", \"--check\"" "$T/command.conf" || fail "no CheckCommand in t
 
 S=$T/sensors.toml
 tab=$'\t'
+# A time-out as short as 0.5 s only where a silent sensor is what the service is about;
+# where sensors answer, time enough for a loaded machine.
 cat >"$T/services" <<EOF2
 ok${tab}zepral6n_name=Server room${tab}zepral6n_warning=28${tab}zepral6n_critical=30${tab}zepral6n_sensors=$S
 warning${tab}zepral6n_serial=X-1${tab}zepral6n_warning=~:28${tab}zepral6n_critical=~:30${tab}zepral6n_sensors=$S
 critical${tab}zepral6n_name=Freezer${tab}zepral6n_unit=fahrenheit${tab}zepral6n_critical=~:-5${tab}zepral6n_sensors=$S
 silent${tab}zepral6n_serial=SIL${tab}zepral6n_timeout=0.5${tab}zepral6n_sensors=$S
 missing${tab}zepral6n_name=Garage${tab}zepral6n_sensors=$S
-all${tab}zepral6n_all=true${tab}zepral6n_warning=~:28${tab}zepral6n_critical=~:30${tab}zepral6n_timeout=0.5${tab}zepral6n_sensors=$S
+all${tab}zepral6n_all=true${tab}zepral6n_warning=~:28${tab}zepral6n_critical=~:30${tab}zepral6n_timeout=5${tab}zepral6n_sensors=$S
 badtable${tab}zepral6n_sensors=$T/bad.toml
 EOF2
 
@@ -59,7 +61,7 @@ recorded=(
   "critical|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - -0.8 F ;perf${tab}Freezer${tab}-0.8${tab}null${tab}null"
   "silent|state UNKNOWN${tab}3;output${tab}ZEPRAL6N UNKNOWN - SIL: no reply within 0.5 s"
   "missing|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - Garage: not found"
-  "all|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - Garage: not found ;output${tab}Server room 23.1 C;output${tab}Freezer -18.2 C;output${tab}X-1 29.1 C;output${tab}SIL: no reply within 0.5 s;perf${tab}Server room${tab}23.1${tab}null${tab}null;perf${tab}Freezer${tab}-18.2${tab}null${tab}null;perf${tab}X-1${tab}29.1${tab}null${tab}null"
+  "all|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - Garage: not found ;output${tab}Server room 23.1 C;output${tab}Freezer -18.2 C;output${tab}X-1 29.1 C;output${tab}SIL: no reply within 5 s;perf${tab}Server room${tab}23.1${tab}null${tab}null;perf${tab}Freezer${tab}-18.2${tab}null${tab}null;perf${tab}X-1${tab}29.1${tab}null${tab}null"
   "badtable|state UNKNOWN${tab}3;output${tab}ZEPRAL6N UNKNOWN - $T/bad.toml:3: unknown key \"ofset\" (a sensor has name and offset)"
 )
 for row in "${recorded[@]}"; do
@@ -78,7 +80,8 @@ before=$(sensor_requests ttyACM3)
 unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" \
   "$READ" --check --sensors "$S" --serial SIL --timeout 10 >"$T/out" 2>"$T/err" &
 pid=$!
-wait_until 5 '[ "$(sensor_requests ttyACM3)" -gt "$before" ]' || fail "the silent sensor was not asked"
+wait_until 20 '[ "$(sensor_requests ttyACM3)" -gt "$before" ]' ||
+  fail "the check did not ask the silent sensor within 20 s"
 kill -TERM "$pid"
 wait "$pid"
 STATUS=$?

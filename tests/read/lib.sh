@@ -37,7 +37,8 @@ command_sim() {
   local fd=$1 log=$2
   SYNCS=$((SYNCS + 1))
   printf '%s\nsync %d\n' "$3" "$SYNCS" >&"$fd"
-  wait_until 5 'grep -qx "sync $SYNCS" "$log"' || fail "the simulator did not take \"$3\" ($log)"
+  wait_until 20 'grep -qx "sync $SYNCS" "$log"' ||
+    fail "the simulator did not carry out \"$3\" within 20 s ($log)"
 }
 # quit_sim FD PID: ends the simulator, without a sync, which would find it gone.
 quit_sim() {
@@ -81,7 +82,7 @@ add_sensor() {
   SENSOR_PID[$name]=$!
   exec {fd}>"$T/$name.in"
   SENSOR_FD[$name]=$fd
-  wait_until 5 test -s "$T/$name.out" || fail "the simulator of $name did not start"
+  wait_until 20 test -s "$T/$name.out" || fail "the simulator of $name did not start within 20 s"
 }
 sensor_do() { command_sim "${SENSOR_FD[$1]}" "$T/$1.out" "$2"; }
 # remove_sensor NAME: unplugged, gone from /dev and from sysfs.
