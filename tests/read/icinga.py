@@ -17,6 +17,7 @@ own lib, log, cache, spool and run folders; no system service, no API).
 
 Exit status 0 when every service was checked, 1 with the reason on standard error,
 77 when icinga2 is not installed."""
+import ctypes
 import grp
 import json
 import os
@@ -32,6 +33,7 @@ STATES = {0: "OK", 1: "WARNING", 2: "CRITICAL", 3: "UNKNOWN"}
 # Generous for a loaded machine: the caps only bound a failing run.
 CHECKED_WITHIN = 120
 STOPPED_WITHIN = 60
+PR_SET_CHILD_SUBREAPER = 36
 
 
 class Failed(Exception):
@@ -115,6 +117,22 @@ def stop(daemon):
         return True
 
 
+def reap_checks():
+    """Waits for the checks that icinga2 left running when it stopped: they still hold
+    their sensors' ports. They are this process's children (a subreaper's)."""
+    until = time.monotonic() + STOPPED_WITHIN
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            if time.monotonic() > until:
+                raise Failed(f"a check that icinga2 started was still running {STOPPED_WITHIN} s "
+                             "after icinga2 stopped")
+            time.sleep(0.05)
+
+
 def main():
     if len(sys.argv) != 4 or sys.argv[1] != "run":
         sys.exit(__doc__)
@@ -134,6 +152,9 @@ def main():
         with open(conf, "w") as f:
             f.write(configuration(base, command, services))
 
+        # A check still running when icinga2 stops comes to this process, to be waited for.
+        if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+            raise Failed("prctl(PR_SET_CHILD_SUBREAPER): " + os.strerror(ctypes.get_errno()))
         user = pwd.getpwuid(os.getuid()).pw_name
         group = grp.getgrgid(os.getgid()).gr_name
         defines = [f"-D{k}={os.path.join(base, v)}" for k, v in (
@@ -164,6 +185,7 @@ def main():
                 time.sleep(0.05)
         finally:
             stopped = stop(daemon)
+            reap_checks()
 
         # Stopped, it writes its state file, with the last check of each service; one
         # that had to be killed writes none.
