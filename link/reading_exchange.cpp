@@ -24,7 +24,8 @@ struct pending {
 } // namespace
 
 std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* const> ports,
-                                                      std::chrono::microseconds timeout, int stop) {
+                                                      std::chrono::microseconds timeout, int stop,
+                                                      waitSource* beside) {
     const auto deadline = steadyClock::now() + timeout;
     std::vector<replyOutcome> outcomes(ports.size(), std::optional<std::string>());
     std::vector<pending> waiting;
@@ -43,8 +44,10 @@ std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* cons
         fds.clear();
         for (const auto& w : waiting)
             fds.push_back({ports[w.index]->pollHandle(), POLLIN, 0});
+        fds.push_back(
+            {beside ? beside->descriptor() : -1, beside ? beside->events() : short(0), 0});
         fds.push_back({stop, POLLIN, 0}); // poll passes over a descriptor of -1
-        const timespec left = timeLeft(deadline);
+        const timespec left = timeLeft(beside ? std::min(deadline, beside->due()) : deadline);
         int rc = ::ppoll(fds.data(), fds.size(), &left, nullptr);
         if (rc < 0 && errno == EINTR)
             continue; // restartable; the time left is worked out afresh
@@ -56,6 +59,14 @@ std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* cons
         }
         if (fds.back().revents != 0)
             return std::nullopt;
+        if (beside) {
+            if (short revents = fds[fds.size() - 2].revents; revents != 0) {
+                beside->ready(revents);
+                --rc;
+            }
+            if (steadyClock::now() >= beside->due())
+                beside->housekeeping();
+        }
         if (rc == 0) {
             if (steadyClock::now() >= deadline)
                 break; // the ports still waiting stay without a reply

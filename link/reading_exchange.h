@@ -3,6 +3,7 @@
 // several at once: the monitor's exchange for a program that must not hang on a silent
 // sensor.
 #include "serial_port.h"
+#include "wait_source.h"
 
 #include <chrono>
 #include <optional>
@@ -22,8 +23,10 @@ using replyOutcome = outcome<std::optional<std::string>>;
 // N replies take about as long as one. Bytes that came before the request are dropped
 // first, so each answer is to this request. The outcomes are in the order of ports.
 // When stop (a descriptor, -1 for none) becomes readable the wait ends at once and
-// there are none: the replies still to come are given up.
-std::optional<std::vector<replyOutcome>>
-takeReadings(std::span<serialPort* const> ports, std::chrono::microseconds timeout, int stop = -1);
+// there are none: the replies still to come are given up. beside, when there is one,
+// is served in the same wait.
+std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* const> ports,
+                                                      std::chrono::microseconds timeout,
+                                                      int stop = -1, waitSource* beside = nullptr);
 
 } // namespace zepral

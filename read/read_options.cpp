@@ -1,5 +1,7 @@
 #include "read_options.h"
 
+#include "mqtt_topics.h"
+
 #include <optional>
 #include <string_view>
 
@@ -67,6 +69,9 @@ failure badValue(const std::string& option, const std::string& value, const char
 
 outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
     readOptions o;
+    // What --mqtt sets for itself unless the command line says otherwise.
+    bool countGiven = false, intervalGiven = false, formatGiven = false;
+    std::string mqttOnly; // the first option that needs --mqtt
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> attached;
@@ -82,7 +87,10 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
         }
         const bool takesValue = option == "--port" || option == "--serial" || option == "--count" ||
                                 option == "--interval" || option == "--timeout" ||
-                                option == "--format" || option == "--output";
+                                option == "--format" || option == "--output" ||
+                                option == "--mqtt" || option == "--mqtt-password-file" ||
+                                option == "--mqtt-ca" || option == "--mqtt-topic" ||
+                                option == "--mqtt-discovery-prefix";
         if (!takesValue) {
             if (option.rfind("-", 0) == 0)
                 return failure{"unknown option \"" + args[i] + "\""};
@@ -105,11 +113,13 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             if (!n)
                 return badValue(option, value, "needs a whole number, 0 or more");
             o.count = *n;
+            countGiven = true;
         } else if (option == "--interval") {
             auto s = decimalSeconds(value);
             if (!s || *s < microseconds(100'000))
                 return badValue(option, value, "needs a number of seconds, at least 0.1");
             o.interval = *s;
+            intervalGiven = true;
         } else if (option == "--timeout") {
             auto s = decimalSeconds(value);
             if (!s || *s < microseconds(1000) || *s > std::chrono::hours(1))
@@ -120,7 +130,25 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             if (!f)
                 return badValue(option, value, "is one of text, value, csv, json, prometheus");
             o.format = *f;
-        } else {
+            formatGiven = true;
+        } else if (option == "--mqtt") {
+            auto url = parseMqttUrl(value);
+            if (!url)
+                return failure{url.error()};
+            o.mqtt = std::move(*url);
+        } else if (option == "--mqtt-password-file" || option == "--mqtt-ca") {
+            if (value.empty())
+                return failure{option + " needs a file name"};
+            (option == "--mqtt-ca" ? o.mqttCa : o.mqttPasswordFile) = value;
+            if (mqttOnly.empty())
+                mqttOnly = option;
+        } else if (option == "--mqtt-topic" || option == "--mqtt-discovery-prefix") {
+            if (auto problem = topicPrefixProblem(value); !problem.empty())
+                return failure{option + " " + problem};
+            (option == "--mqtt-topic" ? o.mqttTopic : o.mqttDiscoveryPrefix) = value;
+            if (mqttOnly.empty())
+                mqttOnly = option;
+        } else if (option == "--output") {
             if (value.empty())
                 return failure{"--output needs a file name"};
             o.output = value;
@@ -133,6 +161,26 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
         return failure{"--all reads every sensor found, so it takes no --serial"};
     if (!o.port.empty() && !o.serial.empty())
         return failure{"--port and --serial both name the sensor; give one of them"};
+    if (!o.mqtt) {
+        if (!mqttOnly.empty())
+            return failure{mqttOnly + " goes with --mqtt"};
+        return o;
+    }
+    // Publishing keeps every sensor on the broker for as long as it runs.
+    if (!o.port.empty() || !o.serial.empty())
+        return failure{std::string("--mqtt publishes every sensor found, so it takes no ") +
+                       (o.port.empty() ? "--serial" : "--port")};
+    if (formatGiven || !o.output.empty())
+        return failure{std::string("--mqtt publishes the readings, so it takes no ") +
+                       (formatGiven ? "--format" : "--output")};
+    if (countGiven && o.count != 0)
+        return failure{"--mqtt reads until stopped, so it takes no --count but 0"};
+    if (!o.mqttCa.empty() && !o.mqtt->tls)
+        return failure{"--mqtt-ca goes with an mqtts:// URL"};
+    o.all = true;
+    o.count = 0;
+    if (!intervalGiven)
+        o.interval = std::chrono::seconds(60);
     return o;
 }
 
@@ -140,7 +188,7 @@ std::string readUsage() {
     return std::string("Usage: ") + readProgram +
            " [--port PATH | --serial TEXT | --all] [--count N] [--interval SECONDS] [--timeout "
            "SECONDS]"
-           " [--format text|value|csv|json|prometheus] [--output FILE]";
+           " [--format text|value|csv|json|prometheus] [--output FILE] [--mqtt URL ...]";
 }
 
 std::string readHelp() {
@@ -158,6 +206,16 @@ std::string readHelp() {
                          "  --output FILE       replace FILE atomically at every reading "
                          "(prometheus),\n"
                          "                      or append to it (the other formats)\n"
+                         "  --mqtt URL          publish every sensor to an MQTT broker until "
+                         "stopped\n"
+                         "                      (mqtt://[USER@]HOST[:PORT] or mqtts://...; "
+                         "interval 60)\n"
+                         "  --mqtt-password-file FILE  the broker's password, alone in a file\n"
+                         "                      that others cannot read\n"
+                         "  --mqtt-ca FILE      the CA of an mqtts broker (default: the system's)\n"
+                         "  --mqtt-topic PREFIX the topics' prefix (default zepral6n)\n"
+                         "  --mqtt-discovery-prefix PREFIX  Home Assistant's (default "
+                         "homeassistant)\n"
                          "  --help, --version\n"
                          "\n"
                          "Exit status: 0 every reading succeeded, 1 usage error, 2 no port could "

@@ -1,9 +1,11 @@
 #pragma once
 // The command line of zepral6n-read.
+#include "mqtt_url.h"
 #include "outcome.h"
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,6 +24,12 @@ struct readOptions {
     std::chrono::microseconds timeout{std::chrono::seconds(2)};
     readFormat format = readFormat::text;
     std::string output; // empty: standard output
+    // --mqtt: every reading published to this broker instead, until stopped.
+    std::optional<mqttUrl> mqtt;
+    std::string mqttPasswordFile; // empty: no password
+    std::string mqttCa;           // mqtts: empty for the system's CA store
+    std::string mqttTopic = "zepral6n";
+    std::string mqttDiscoveryPrefix = "homeassistant";
     bool help = false;
     bool version = false;
 };

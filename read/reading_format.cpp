@@ -125,8 +125,8 @@ std::string lineOf(readFormat format, const reading& r) {
                celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
     case readFormat::json: {
         const std::string celsius = celsiusText(r);
-        return "{\"time\":" + jsonString(rfc3339Time(r.when)) +
-               ",\"port\":" + jsonString(r.port) + ",\"serial\":" + jsonSerial(r) +
+        return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
+               ",\"serial\":" + jsonSerial(r) +
                ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
                ",\"status\":" + jsonString(statusName(statusOf(r))) + "}\n";
     }

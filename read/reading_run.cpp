@@ -1,7 +1,11 @@
 #include "reading_run.h"
 
+#include "deadline.h"
+#include "mqtt_session.h"
 #include "reading_exchange.h"
 #include "reading_output.h"
+
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +52,28 @@ int exitFor(readingStatus s) {
     return exitNoPort;
 }
 
+// Waits until deadline or a stop, as stop.wait does, serving beside meanwhile; true
+// when a stop came.
+bool waitServing(const stopSource& stop, steadyClock::time_point deadline, waitSource* beside) {
+    if (beside == nullptr || stop.descriptor < 0)
+        return stop.wait(deadline);
+    for (;;) {
+        pollfd fds[2] = {{stop.descriptor, POLLIN, 0}, {beside->descriptor(), beside->events(), 0}};
+        const timespec left = timeLeft(std::min(deadline, beside->due()));
+        if (::ppoll(fds, 2, &left, nullptr) < 0 && errno != EINTR)
+            return stop.wait(deadline);
+        if (fds[0].revents != 0)
+            return true;
+        if (fds[1].revents != 0)
+            beside->ready(fds[1].revents);
+        const auto now = steadyClock::now();
+        if (now >= beside->due())
+            beside->housekeeping();
+        if (now >= deadline)
+            return false;
+    }
+}
+
 } // namespace
 
 steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::microseconds interval,
@@ -65,13 +91,25 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
     sensorSet sensors(
         options, listing ? listing : [] { return listSensors(); });
     readingOutput output(options.format, options.all, options.output, out);
+    std::unique_ptr<mqttSession> mqtt;
+    if (options.mqtt) {
+        auto opened = mqttSession::open(options, [&err, &prefix](const std::string& line) {
+            err << prefix << line << std::endl;
+        });
+        if (!opened) {
+            err << prefix << opened.error() << std::endl;
+            return exitUsage;
+        }
+        mqtt = std::move(*opened);
+    }
+    waitSource* beside = mqtt ? &mqtt->source() : nullptr;
 
     const auto start = steadyClock::now();
     auto slot = start;
     for (std::uint64_t taken = 0; options.count == 0 || taken < options.count; ++taken) {
         if (taken > 0) {
             slot = nextSlot(start, options.interval, slot, steadyClock::now());
-            if (stop.wait(slot))
+            if (waitServing(stop, slot, beside))
                 break;
         }
         auto sensorsNow = sensors.next();
@@ -79,7 +117,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             err << prefix << problem << std::endl;
         // The readings' time is the request's, once the ports are open.
         const auto when = std::chrono::system_clock::now();
-        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor);
+        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor, beside);
         if (!replies)
             break; // stopped in the middle: the readings under way are dropped
 
@@ -103,7 +141,9 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             return std::tie(a.port, a.serial) < std::tie(b.port, b.serial);
         });
 
-        if (auto written = output.put(readings); !written) {
+        if (mqtt)
+            mqtt->put(readings);
+        else if (auto written = output.put(readings); !written) {
             err << prefix << written.error() << std::endl;
             return exitOutputFailed;
         }
@@ -123,6 +163,8 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         if (status != exitOk && options.count != 0)
             return status;
     }
+    if (mqtt)
+        mqtt->finish();
     return exitOk;
 }
 

@@ -9,6 +9,7 @@
 // worth publishing again at a connect, the caller publishes again when told.
 #include "mqtt_url.h"
 #include "reconnect_backoff.h"
+#include "wait_source.h"
 
 #include <chrono>
 #include <functional>
@@ -31,7 +32,7 @@ struct mqttSettings {
     reconnectBackoff backoff;
 };
 
-class mqttClient {
+class mqttClient : public waitSource {
   public:
     using clock = std::chrono::steady_clock;
     // connected: the broker has accepted the login; publish everything again.
@@ -39,20 +40,20 @@ class mqttClient {
     // "connected" after a failure), never holding the password.
     mqttClient(mqttSettings settings, std::function<void()> connected,
                std::function<void(const std::string&)> report);
-    ~mqttClient();
+    ~mqttClient() override;
     mqttClient(const mqttClient&) = delete;
     mqttClient& operator=(const mqttClient&) = delete;
 
     // The socket to poll, -1 between attempts; POLLIN, and POLLOUT while there is
     // something to send.
-    int descriptor() const;
-    short events() const;
-    void ready(short revents);
+    int descriptor() const override;
+    short events() const override;
+    void ready(short revents) override;
 
     // When housekeeping is next needed: the next attempt, an attempt's time-out, or the
     // keepalive's check once a second.
-    clock::time_point due() const { return due_; }
-    void housekeeping();
+    clock::time_point due() const override { return due_; }
+    void housekeeping() override;
 
     bool connected() const { return phase_ == phase::connected; }
     // Sent once connected; dropped otherwise (see above). QoS 1 messages are counted
