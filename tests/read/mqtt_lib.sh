@@ -113,7 +113,7 @@ start_reader() {
 # stop_reader SIGNAL: STATUS is how it ended (128 + the signal's number when by it).
 stop_reader() {
   kill -"$1" "$READER"
-  wait "$READER"
+  wait "$READER" 2>/dev/null
   STATUS=$?
   READER=""
 }
