@@ -175,6 +175,8 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
                        (formatGiven ? "--format" : "--output")};
     if (countGiven && o.count != 0)
         return failure{"--mqtt reads until stopped, so it takes no --count but 0"};
+    if (!o.mqttPasswordFile.empty() && o.mqtt->user.empty())
+        return failure{"--mqtt-password-file goes with a USER@ in the --mqtt URL"};
     if (!o.mqttCa.empty() && !o.mqtt->tls)
         return failure{"--mqtt-ca goes with an mqtts:// URL"};
     o.all = true;

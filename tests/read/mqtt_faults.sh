@@ -32,7 +32,7 @@ wait_until 10 'grep -q "cannot connect: Connection refused" "$T/err"' || fail "n
 wait_until 10 'grep -q "^rx 7e 47" "$T/ttyACM0.out"' || fail "no readings while the broker is down"
 start_broker
 t0=${EPOCHREALTIME/./}
-watch
+watch_broker
 wait_until 70 all_back || fail "not published after the broker came up"
 note "published $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after the broker came up"
 [ "$(lines_with "cannot connect")" = 1 ] || fail "the failure was reported more than once: $(cat "$T/err")"
@@ -46,7 +46,7 @@ requests=$(sensor_requests ttyACM0)
 wait_until 5 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
 start_broker
 t0=${EPOCHREALTIME/./}
-watch
+watch_broker
 wait_until 70 all_back || fail "not published again after the restart"
 note "published again $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after the restart"
 reader_running || fail "the reader ended"

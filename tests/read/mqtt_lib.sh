@@ -87,8 +87,8 @@ stop_broker() {
   BROKER_PID=""
 }
 
-# watch: every message from now on into $T/mqtt.log, a line each: "TIME RETAIN TOPIC PAYLOAD".
-watch() {
+# watch_broker: every message from now on into $T/mqtt.log, a line each: "TIME RETAIN TOPIC PAYLOAD".
+watch_broker() {
   mosquitto_sub -h 127.0.0.1 -p "$WATCH_PORT" -t '#' -F '%U %r %t %p' >>"$T/mqtt.log" 2>&1 &
   WATCH_PID=$!
   local n=0

@@ -11,7 +11,7 @@ CHECK="$PYTHON $HERE/mqtt_check.py"
 fake_system
 broker_config
 start_broker
-watch
+watch_broker
 add_sensor ttyACM0 5D8A3F21 --value 235
 add_sensor ttyACM1 "A1/0007" --value 190
 add_sensor ttyACM2 "" --value 200

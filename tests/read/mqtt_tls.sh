@@ -9,7 +9,7 @@ command -v openssl >/dev/null || skip "openssl is not installed"
 fake_system
 broker_config tls
 start_broker
-watch
+watch_broker
 add_sensor ttyACM0 5D8A3F21 --value 235
 A=zepral6n/5D8A3F21
 URL="mqtts://127.0.0.1:$TLS_PORT"
