@@ -3,12 +3,12 @@
 // ends and is handed to the handlers by reference.
 #include "exchange.h"
 #include "main_window.h"
-#include "monitor_app.h"
 #include "monitor_window.h"
 #include "port_scan.h"
-#include "startup_notification.h"
-#include "startup_prefetch.h"
-#include "startup_timeline.h"
+#include "startup/monitor_app.h"
+#include "startup/startup_notification.h"
+#include "startup/startup_prefetch.h"
+#include "startup/startup_timeline.h"
 #include "text_grid.h"
 #include "theme.h"
 

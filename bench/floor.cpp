@@ -1,8 +1,8 @@
 // The floor the monitor is measured against: a bare Qt Widgets window with one button,
 // set up with the same toolkit set-up as the monitor. The timeline marks (nothing
 // outside the bench build) carry the numbers of the monitor's matching steps.
-#include "monitor_app.h"
-#include "startup_timeline.h"
+#include "startup/monitor_app.h"
+#include "startup/startup_timeline.h"
 
 #include <QApplication>
 #include <QPushButton>

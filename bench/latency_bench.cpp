@@ -3,8 +3,8 @@
 //   close: a disconnect while the receiver waits in a read until the port is closed
 #include "connection.h"
 #include "exchange.h"
-#include "monitor_app.h"
 #include "serial_port.h"
+#include "startup/monitor_app.h"
 #include "text_grid.h"
 
 #include <QApplication>
@@ -24,11 +24,15 @@ using steady = std::chrono::steady_clock;
 
 namespace {
 
-double ms(steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double ms(steady::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 void report(const char* name, std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))]; };
+    auto at = [&](double q) {
+        return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+    };
     std::printf("%s p50 %.3f ms p99 %.3f ms (n=%zu)\n", name, at(0.5), at(0.99), v.size());
 }
 
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
         return 1;
     state.ser.store(*port);
     state.connected.store(true, std::memory_order_release);
-    std::jthread receiver([&](std::stop_token stop) { receiveLoop(state.connected, state.ser, grid, stop); });
+    std::jthread receiver(
+        [&](std::stop_token stop) { receiveLoop(state.connected, state.ser, grid, stop); });
 
     std::vector<double> reply;
     for (int i = 0; i < rounds; ++i) {
@@ -65,7 +70,8 @@ int main(int argc, char** argv) {
         if (::write(controller, frame, 6) != 6)
             return 1;
         while (!grid.rows().value(0).endsWith(expected))
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            5);
         reply.push_back(ms(steady::now() - sent));
     }
 

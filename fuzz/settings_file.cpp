@@ -1,9 +1,9 @@
 // Arbitrary bytes as preferences.json, through the store's reading code and then its
 // writer: whatever is accepted writes one line that reads back to the same store, and
 // writing that again gives the same bytes.
-#include "json_writer.h"
 #include "require.h"
-#include "settings_content.h"
+#include "settings/json_writer.h"
+#include "settings/settings_content.h"
 
 #include <cmath>
 #include <string_view>

@@ -4,8 +4,8 @@
 // U+2029. The same text made valid UTF-8 for the reading program's CSV and Prometheus
 // files is that text too.
 #include "json_text.h"
-#include "json_writer.h"
 #include "require.h"
+#include "settings/json_writer.h"
 
 #include <nlohmann/json.hpp>
 

@@ -18,7 +18,7 @@ void send(std::span<const std::uint8_t> msg, const std::shared_ptr<serialPort>& 
     }
     auto result = port->write(msg);
     if (!result.ok())
-        out << result.text() << std::endl;
+        out << result.error() << std::endl;
 }
 
 void requestTemp(portSlot& ser, std::ostream& out) {
@@ -36,9 +36,9 @@ void receiveLoop(std::atomic<bool>& connected, portSlot& ser, textTarget& gridTe
             // Our own reference keeps the port alive for the whole read, even if the
             // GUI thread closes and replaces it meanwhile.
             std::shared_ptr<serialPort> port = ser.load(std::memory_order_acquire);
-            ioResult got = port ? port->read(rx) : ioResult{0, EBADF};
+            ioResult got = port ? port->read(rx) : systemFailure(EBADF);
             if (got.ok()) {
-                for (std::size_t i = 0; i < got.count; ++i) {
+                for (std::size_t i = 0; i < *got; ++i) {
                     if (auto reading = parser.feed(rx[i]))
                         gridText.replaceText(showTemp(*reading));
                 }

@@ -1,5 +1,6 @@
 #pragma once
 // The request to the sensor and the receiver thread that shows its replies.
+#include "protocol.h"
 #include "serial_port.h"
 
 #include <array>
@@ -11,9 +12,6 @@
 #include <string>
 
 namespace zepral {
-
-// ~G: one temperature reading, please.
-inline constexpr std::array<std::uint8_t, 2> requestFrame{0x7E, 0x47};
 
 // Where the receiver puts each new display text. Implementations must accept it from
 // the receiver thread and must not make that thread wait for the GUI.

@@ -1,5 +1,7 @@
 #include "port_scan.h"
 
+#include "local_time.h"
+#include "protocol.h"
 #include "unique_fd.h"
 
 #include <dirent.h>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,15 @@
 
 namespace zepral {
 namespace {
+
+// sysfs writes the IDs as the device gives them: the sensor's product in upper or lower
+// case.
+bool sameIdCase(const std::string& got, std::string_view id) {
+    std::string lower(id);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return got == id || got == lower;
+}
 
 std::function<void()>& beforeFatalExit() {
     static std::function<void()> hook;
@@ -139,12 +151,7 @@ outcome<portDetails> describe(const std::string& devicePath, const std::string& 
 }
 
 [[noreturn]] void failListing(const std::string& cause) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
-    std::cerr << stamp << " Error while enumerating serial ports: " << cause << std::endl;
+    std::cerr << localTimeText(std::time(nullptr), "%Y/%m/%d %H:%M:%S") << " Error while enumerating serial ports: " << cause << std::endl;
     if (beforeFatalExit())
         beforeFatalExit()();
     std::fflush(nullptr);
@@ -214,7 +221,7 @@ outcome<std::vector<portDetails>> listPorts(const scanRoots& roots, ttySProbe pr
 std::vector<sensorIdentity> sensorIdentities(const std::vector<portDetails>& ports) {
     std::vector<sensorIdentity> kept;
     for (const auto& p : ports) {
-        if (p.isUsb && p.vendorId == "0483" && (p.productId == "A26A" || p.productId == "a26a"))
+        if (p.isUsb && p.vendorId == sensorVendorId && sameIdCase(p.productId, sensorProductId))
             kept.push_back({p.devicePath, p.serialNumber});
     }
     return kept;

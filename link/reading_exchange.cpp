@@ -1,8 +1,7 @@
 #include "reading_exchange.h"
 
 #include "deadline.h"
-#include "exchange.h"
-#include "reply_parser.h"
+#include "protocol.h"
 
 #include <poll.h>
 
@@ -18,22 +17,22 @@ using steadyClock = std::chrono::steady_clock;
 // One port's request under way.
 struct pending {
     std::size_t index; // into ports and the outcomes
-    replyParser parser;
+    replyFramer framer;
 };
 
 } // namespace
 
-std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* const> ports,
-                                                      std::chrono::microseconds timeout, int stop,
-                                                      waitSource* beside) {
+std::optional<std::vector<replyOutcome>>
+takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::microseconds timeout,
+             int stop, waitSource* beside) {
     const auto deadline = steadyClock::now() + timeout;
     std::vector<replyOutcome> outcomes(ports.size(), std::optional<std::string>());
     std::vector<pending> waiting;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         if (auto flushed = ports[i]->discardInput(); !flushed.ok())
-            outcomes[i] = failure{flushed.text(), flushed.error};
-        else if (auto sent = ports[i]->write(requestFrame); !sent.ok())
-            outcomes[i] = failure{sent.text(), sent.error};
+            outcomes[i] = flushed.why();
+        else if (auto sent = ports[i]->writeSome(requestFrame); !sent.ok())
+            outcomes[i] = sent.why();
         else
             waiting.push_back({i, {}});
     }
@@ -54,7 +53,7 @@ std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* cons
         if (rc < 0) {
             const int err = errno;
             for (const auto& w : waiting)
-                outcomes[w.index] = failure{systemText(err), err};
+                outcomes[w.index] = systemFailure(err);
             break;
         }
         if (fds.back().revents != 0)
@@ -77,21 +76,20 @@ std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* cons
             pending& w = waiting[k];
             bool done = false;
             if (fds[k].revents != 0) {
-                // A deadline already passed: what is there, without waiting.
-                ioResult got = ports[w.index]->read(rx, steadyClock::time_point());
-                if (got.error == ETIMEDOUT) {
+                ioResult got = ports[w.index]->readSome(rx);
+                if (!got.ok() && got.errorCode() == EAGAIN) {
                     // Nothing after all; keep waiting.
                 } else if (!got.ok()) {
-                    outcomes[w.index] = failure{got.text(), got.error};
+                    outcomes[w.index] = got.why();
                     done = true;
-                } else if (got.count == 0) {
+                } else if (*got == 0) {
                     // End of file: the device is gone.
                     outcomes[w.index] = failure{"the port was hung up", EIO};
                     done = true;
                 } else {
-                    for (std::size_t i = 0; i < got.count && !done; ++i) {
-                        if (w.parser.feed(rx[i])) {
-                            outcomes[w.index] = std::optional<std::string>(w.parser.lastReply());
+                    for (std::size_t i = 0; i < *got && !done; ++i) {
+                        if (w.framer.feed(rx[i])) {
+                            outcomes[w.index] = std::optional<std::string>(w.framer.lastReply());
                             done = true;
                         }
                     }

@@ -2,8 +2,10 @@
 // One request and the reply to it, waited for with a time-out, on one port or on
 // several at once: the monitor's exchange for a program that must not hang on a silent
 // sensor.
-#include "serial_port.h"
+#include "line_port.h"
 #include "wait_source.h"
+
+#include <memory>
 
 #include <chrono>
 #include <optional>
@@ -25,8 +27,8 @@ using replyOutcome = outcome<std::optional<std::string>>;
 // When stop (a descriptor, -1 for none) becomes readable the wait ends at once and
 // there are none: the replies still to come are given up. beside, when there is one,
 // is served in the same wait.
-std::optional<std::vector<replyOutcome>> takeReadings(std::span<serialPort* const> ports,
-                                                      std::chrono::microseconds timeout,
-                                                      int stop = -1, waitSource* beside = nullptr);
+std::optional<std::vector<replyOutcome>>
+takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::microseconds timeout,
+             int stop = -1, waitSource* beside = nullptr);
 
 } // namespace zepral

@@ -1,25 +1,18 @@
 #pragma once
-// One opened serial port on the Linux terminal interface, set up for the sensor's
-// line: 115200 baud, 8N1, raw, no flow control, held in exclusive use.
-#include "outcome.h"
+// The monitor's port: the sensor's line with reads that wait, which the GUI thread's
+// close ends at once, for a receiver thread of its own.
+#include "line_port.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <shared_mutex>
 #include <span>
 #include <string>
 
 namespace zepral {
-
-// errno-style, so that a failing pass of the receiver allocates nothing.
-struct ioResult {
-    std::size_t count = 0;
-    int error = 0; // 0 when the operation succeeded
-    bool ok() const { return error == 0; }
-    std::string text() const { return systemText(error); }
-};
 
 class serialPort {
   public:
@@ -34,27 +27,20 @@ class serialPort {
     ioResult read(std::span<std::uint8_t> buffer);
     // The same, but a wait that reaches deadline returns no data and ETIMEDOUT.
     ioResult read(std::span<std::uint8_t> buffer, std::chrono::steady_clock::time_point deadline);
-    // Drops what has arrived and not been read yet.
-    ioResult discardInput();
     // One write of all the bytes; a closed port writes nothing and fails.
     ioResult write(std::span<const std::uint8_t> bytes);
     // The first call closes; later calls do nothing. Returns the failure text, if any.
     std::string close();
     bool isOpen() const { return open_.load(std::memory_order_acquire); }
-    // For a wait of the caller's own over several descriptors: poll this one for input,
-    // then take what came with read() and a deadline already passed, which does not
-    // wait. Only while the port is open, on the thread that would close it.
-    int pollHandle() const { return fd_; }
 
   private:
-    serialPort() = default;
+    explicit serialPort(linePort line) : line_(std::move(line)) {}
     ioResult readWaiting(std::span<std::uint8_t> buffer,
                          const std::chrono::steady_clock::time_point* deadline);
 
-    int fd_ = -1;
-    int wakeRead_ = -1;
-    int wakeWrite_ = -1;
-    bool claimed_ = false; // only our own claim is given up at the close
+    linePort line_;
+    uniqueFd wakeRead_;
+    uniqueFd wakeWrite_;
     std::atomic<bool> open_{false};
     std::shared_mutex closeLock_;
 };

@@ -1,6 +1,7 @@
 #include "reading_format.h"
 
 #include "json_text.h"
+#include "local_time.h"
 #include "reply_parser.h"
 
 #include <cstdio>
@@ -34,11 +35,11 @@ std::string celsiusText(const reading& r) {
 }
 
 std::string textLine(const reading& r) {
-    std::string display = showTemp(r.portFailed ? "no port"
-                                   : r.reply    ? readingText(*r.reply)
-                                                : "no reply",
-                                   std::chrono::system_clock::to_time_t(r.when));
-    return display.substr(0, display.find('\n')) + "\n";
+    return displayLine(r.portFailed ? "no port"
+                       : r.reply    ? readingText(*r.reply)
+                                    : "no reply",
+                       std::chrono::system_clock::to_time_t(r.when)) +
+           "\n";
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
@@ -138,21 +139,9 @@ std::string lineOf(readFormat format, const reading& r) {
 
 } // namespace
 
-readingStatus statusOf(const reading& r) {
-    if (r.portFailed)
-        return readingStatus::noport;
-    if (!r.reply)
-        return readingStatus::timeout;
-    return replyCelsius(*r.reply) ? readingStatus::ok : readingStatus::err;
-}
-
 std::string rfc3339Time(std::chrono::system_clock::time_point when) {
-    std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    char text[40];
-    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
-    std::string s(text, n);
+    std::string s =
+        localTimeText(std::chrono::system_clock::to_time_t(when), "%Y-%m-%dT%H:%M:%S%z");
     // strftime's %z is +0100; RFC 3339 wants +01:00.
     if (s.size() >= 5)
         s.insert(s.size() - 2, ":");

@@ -1,6 +1,7 @@
 #pragma once
 // The reading program's run: choose and open the ports, take the readings on a fixed
 // schedule, write them, and say how it went in the exit status.
+#include "exit_status.h"
 #include "read_options.h"
 #include "sensor_set.h"
 
@@ -9,15 +10,6 @@
 #include <iosfwd>
 
 namespace zepral {
-
-enum readExit {
-    exitOk = 0,
-    exitUsage = 1,
-    exitNoPort = 2,
-    exitNoReply = 3,
-    exitNotReading = 4,
-    exitOutputFailed = 5,
-};
 
 // How a run learns that it is asked to stop: wait blocks until the given time and says
 // whether a stop came; descriptor, readable once one has come, is polled beside the

@@ -69,7 +69,7 @@ sensorSet::slot sensorSet::next() {
     for (const auto& sensor : *listed) {
         auto at = open_.find(sensor);
         if (at == open_.end()) {
-            auto opened = serialPort::open(sensor.port);
+            auto opened = linePort::open(sensor.port, std::chrono::steady_clock::now());
             if (!opened) {
                 s.failed.push_back(sensor);
                 s.problems.push_back(opened.errorCode() == EBUSY
@@ -77,10 +77,10 @@ sensorSet::slot sensorSet::next() {
                                          : opened.error());
                 continue;
             }
-            at = open_.emplace(sensor, std::move(*opened)).first;
+            at = open_.emplace(sensor, std::make_shared<linePort>(std::move(*opened))).first;
         }
         s.asked.push_back(sensor);
-        s.ports.push_back(at->second.get());
+        s.ports.push_back(at->second);
     }
     return s;
 }

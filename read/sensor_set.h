@@ -3,7 +3,7 @@
 // they are not open yet, and which cannot be asked, to be written as failed readings.
 #include "port_choice.h"
 #include "read_options.h"
-#include "serial_port.h"
+#include "line_port.h"
 
 #include <functional>
 #include <map>
@@ -23,7 +23,9 @@ class sensorSet {
 
     struct slot {
         std::vector<sensorIdentity> asked;  // to ask, in the listing's order
-        std::vector<serialPort*> ports;     // their open ports, in the same order
+        // Their open ports, in the same order; held here too, so that a port closed by
+        // failed() stays valid for as long as the slot is in use.
+        std::vector<std::shared_ptr<linePort>> ports;
         std::vector<sensorIdentity> failed; // no port to ask: failed readings
         std::vector<std::string> problems;  // why, a line each
     };
@@ -47,7 +49,7 @@ class sensorSet {
     sensorListing listing_;
     // --all: every sensor read in the run; otherwise the last one read.
     std::vector<sensorIdentity> known_;
-    std::map<sensorIdentity, std::shared_ptr<serialPort>> open_;
+    std::map<sensorIdentity, std::shared_ptr<linePort>> open_;
 };
 
 } // namespace zepral

@@ -1,6 +1,6 @@
 #include "main_window.h"
 
-#include "button_accessible.h"
+#include "accessibility/button_accessible.h"
 #include "themed_icons.h"
 
 #include <QCloseEvent>

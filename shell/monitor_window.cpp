@@ -3,12 +3,12 @@
 #include "action_menu.h"
 #include "context_menu_button.h"
 #include "main_window.h"
-#include "monitor_app.h"
 #include "port_list.h"
-#include "startup_prefetch.h"
-#include "startup_timeline.h"
+#include "startup/monitor_app.h"
+#include "startup/startup_prefetch.h"
+#include "startup/startup_timeline.h"
+#include "startup/window_icon.h"
 #include "text_grid.h"
-#include "window_icon.h"
 
 #include <QBoxLayout>
 #include <QMenu>
@@ -35,7 +35,8 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     timelineStepDone(6);
 
     // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
-    w.combo = new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
+    w.combo =
+        new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
     w.combo->setObjectName("combo");
     timelineStepDone(7);
 
@@ -54,9 +55,10 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
 
     // 10. btnConnect: the connect toggle.
     mainWindow* myWindow = w.myWindow;
-    w.btnConnect = new iconButton(iconKind::confirm, [&state, myWindow, combo, &myApp](iconButton& self) {
-        toggleConnection(state, self, *myWindow, *combo, myApp);
-    });
+    w.btnConnect =
+        new iconButton(iconKind::confirm, [&state, myWindow, combo, &myApp](iconButton& self) {
+            toggleConnection(state, self, *myWindow, *combo, myApp);
+        });
     w.btnConnect->setObjectName("btnConnect");
     timelineStepDone(10);
 

@@ -1,6 +1,6 @@
 #include "port_list.h"
 
-#include "port_list_accessible.h"
+#include "accessibility/port_list_accessible.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -44,7 +44,9 @@ portList::portList(std::vector<std::string> options, changeHandler onChange, QWi
     QObject::connect(list_, &QListWidget::itemActivated, this, pick);
 }
 
-void portList::setOptions(std::vector<std::string> options) { options_ = std::move(options); }
+void portList::setOptions(std::vector<std::string> options) {
+    options_ = std::move(options);
+}
 
 void portList::setPlaceholder(const std::string& text) {
     placeholder_ = text;
@@ -74,9 +76,13 @@ QSize portList::minimumSizeHint() const {
     return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, this);
 }
 
-QSize portList::sizeHint() const { return minimumSizeHint(); }
+QSize portList::sizeHint() const {
+    return minimumSizeHint();
+}
 
-bool portList::popupVisible() const { return popup_->isVisible(); }
+bool portList::popupVisible() const {
+    return popup_->isVisible();
+}
 
 QRect portList::fieldRect() const {
     QStyleOptionComboBox opt;
@@ -161,7 +167,9 @@ void portList::keyPressEvent(QKeyEvent* e) {
     }
 }
 
-void portList::chooseIndex(int index) { choose(options_[static_cast<std::size_t>(index)]); }
+void portList::chooseIndex(int index) {
+    choose(options_[static_cast<std::size_t>(index)]);
+}
 
 void portList::choose(const std::string& item) {
     chosen_ = item;

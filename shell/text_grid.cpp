@@ -1,6 +1,6 @@
 #include "text_grid.h"
 
-#include "text_grid_accessible.h"
+#include "accessibility/text_grid_accessible.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "theme.h"
 
-#include "monitor_app.h"
+#include "startup/monitor_app.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -75,7 +75,9 @@ void applyTheme(themeKind theme) {
     QApplication::setPalette(theme == themeKind::dark ? darkPalette() : lightPalette());
 }
 
-themeKind themeInForce() { return current; }
+themeKind themeInForce() {
+    return current;
+}
 
 void applyThemeAtStartup(monitorApp& myApp) {
     applyTheme(myApp.text("Theme") == "Dark" ? themeKind::dark : themeKind::light);

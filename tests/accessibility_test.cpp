@@ -1,11 +1,11 @@
 // The window without a mouse and without sight, on the offscreen platform: what
 // assistive technology reads of each control, the tooltips, and the keyboard.
+#include "accessibility/text_grid_accessible.h"
 #include "context_menu_button.h"
 #include "information_panel.h"
 #include "main_window.h"
 #include "port_list.h"
 #include "text_grid.h"
-#include "text_grid_accessible.h"
 
 #include "support/pty_pair.h"
 #include "support/window_fixture.h"

@@ -1,6 +1,6 @@
-#include "json_writer.h"
+#include "settings/json_writer.h"
 
-#include "json_reader.h"
+#include "settings/json_reader.h"
 
 #include <gtest/gtest.h>
 

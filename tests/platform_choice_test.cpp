@@ -1,6 +1,6 @@
 // The window-system platform that start-up sets for the toolkit, from the environment
 // the program was started with.
-#include "platform_choice.h"
+#include "startup/platform_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -19,8 +19,15 @@ using namespace std::string_literals;
 using zepral::testing::fakeSensor;
 using zepral::testing::ptyPair;
 
-replyOutcome takeReading(serialPort& port, std::chrono::microseconds timeout) {
-    serialPort* const ports[] = {&port};
+// The line of pty, opened as the reader opens it; none (and a failure) when it cannot be.
+std::shared_ptr<linePort> openLine(const ptyPair& pty) {
+    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now());
+    EXPECT_TRUE(port) << port.error();
+    return port ? std::make_shared<linePort>(std::move(*port)) : nullptr;
+}
+
+replyOutcome takeReading(const std::shared_ptr<linePort>& port, std::chrono::microseconds timeout) {
+    const std::shared_ptr<linePort> ports[] = {port};
     return std::move(takeReadings(ports, timeout)->front());
 }
 
@@ -39,8 +46,8 @@ class exchangeTable : public ::testing::TestWithParam<exchangeCase> {};
 TEST_P(exchangeTable, TakesTheReplyToTheRequest) {
     const exchangeCase& c = GetParam();
     ptyPair pty;
-    auto port = serialPort::open(pty.path());
-    ASSERT_TRUE(port) << port.error();
+    auto port = openLine(pty);
+    ASSERT_TRUE(port);
     if (!c.stale.empty()) {
         pty.send(c.stale);
         // The bytes must be on the line before the request for the case to mean anything.
@@ -48,7 +55,7 @@ TEST_P(exchangeTable, TakesTheReplyToTheRequest) {
             [&] { return pty.waitingOnTerminal() == static_cast<int>(c.stale.size()); }));
     }
     fakeSensor sensor(pty, {c.answer});
-    auto got = takeReading(**port, 5s);
+    auto got = takeReading(port, 5s);
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(*got, c.reply);
     EXPECT_EQ(sensor.requests(), 1);
@@ -70,11 +77,11 @@ INSTANTIATE_TEST_SUITE_P(ReadingExchange, exchangeTable, ::testing::ValuesIn(exc
 
 TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
     ptyPair pty;
-    auto port = serialPort::open(pty.path());
-    ASSERT_TRUE(port) << port.error();
+    auto port = openLine(pty);
+    ASSERT_TRUE(port);
     fakeSensor sensor(pty, {""});
     const auto started = std::chrono::steady_clock::now();
-    auto got = takeReading(**port, 300ms);
+    auto got = takeReading(port, 300ms);
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(*got, std::nullopt);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
@@ -83,16 +90,12 @@ TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
 
 TEST(ReadingExchange, EachPortGetsItsOwnOutcomeInOneWait) {
     ptyPair answers, silent, closed, negative;
-    auto open = [](const ptyPair& pty) {
-        auto port = serialPort::open(pty.path());
-        EXPECT_TRUE(port) << port.error();
-        return port ? *port : nullptr;
-    };
-    auto pa = open(answers), ps = open(silent), pc = open(closed), pn = open(negative);
+    auto pa = openLine(answers), ps = openLine(silent), pc = openLine(closed),
+         pn = openLine(negative);
     ASSERT_TRUE(pa && ps && pc && pn);
     pc->close();
     fakeSensor sa(answers, {"~G0235"}), ss(silent, {""}), sn(negative, {"~G-012"});
-    serialPort* const ports[] = {pa.get(), ps.get(), pc.get(), pn.get()};
+    const std::shared_ptr<linePort> ports[] = {pa, ps, pc, pn};
     auto got = takeReadings(ports, 300ms);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->size(), 4u);
@@ -108,7 +111,7 @@ TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
     // Two sensors that answer only once both have been asked: an exchange that waited for
     // one reply before sending the next request would get none from the first.
     ptyPair first, second;
-    auto p1 = serialPort::open(first.path()), p2 = serialPort::open(second.path());
+    auto p1 = openLine(first), p2 = openLine(second);
     ASSERT_TRUE(p1 && p2);
     std::thread sensors([&] {
         std::string asked[2];
@@ -130,7 +133,7 @@ TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
         ASSERT_EQ(::write(fds[0], "~G0235", 6), 6);
         ASSERT_EQ(::write(fds[1], "~G0241", 6), 6);
     });
-    serialPort* const ports[] = {p1->get(), p2->get()};
+    const std::shared_ptr<linePort> ports[] = {p1, p2};
     auto got = takeReadings(ports, 2s);
     sensors.join();
     ASSERT_TRUE(got);
@@ -141,10 +144,10 @@ TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
 TEST(ReadingExchange, SilentSensorsShareOneTimeOut) {
     // Waited for one after the other, two silent sensors would take twice the time-out.
     ptyPair a, b;
-    auto pa = serialPort::open(a.path()), pb = serialPort::open(b.path());
+    auto pa = openLine(a), pb = openLine(b);
     ASSERT_TRUE(pa && pb);
     fakeSensor sa(a, {""}), sb(b, {""});
-    serialPort* const ports[] = {pa->get(), pb->get()};
+    const std::shared_ptr<linePort> ports[] = {pa, pb};
     const auto started = std::chrono::steady_clock::now();
     auto got = takeReadings(ports, 2s);
     const auto took = std::chrono::steady_clock::now() - started;
@@ -156,8 +159,8 @@ TEST(ReadingExchange, SilentSensorsShareOneTimeOut) {
 
 TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
     ptyPair pty;
-    auto port = serialPort::open(pty.path());
-    ASSERT_TRUE(port) << port.error();
+    auto port = openLine(pty);
+    ASSERT_TRUE(port);
     fakeSensor sensor(pty, {""});
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
@@ -167,7 +170,7 @@ TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
         ASSERT_EQ(::write(stopWrite.get(), "x", 1), 1);
     });
     const auto started = std::chrono::steady_clock::now();
-    serialPort* const ports[] = {port->get()};
+    const std::shared_ptr<linePort> ports[] = {port};
     auto got = takeReadings(ports, 20s, stopRead.get());
     stopper.join();
     EXPECT_FALSE(got) << "a stopped wait gives no outcomes";
@@ -177,10 +180,10 @@ TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
 
 TEST(ReadingExchange, ClosedPortIsAFailureOfThePort) {
     ptyPair pty;
-    auto port = serialPort::open(pty.path());
-    ASSERT_TRUE(port) << port.error();
-    (*port)->close();
-    auto got = takeReading(**port, 300ms);
+    auto port = openLine(pty);
+    ASSERT_TRUE(port);
+    port->close();
+    auto got = takeReading(port, 300ms);
     EXPECT_FALSE(got);
     EXPECT_EQ(pty.received(), "");
 }

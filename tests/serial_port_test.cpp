@@ -191,12 +191,12 @@ TEST(SerialPort, ReadReturnsWhatArrivedUpToTheBuffer) {
     pty.send("~G0235~G0");
     std::array<std::uint8_t, 4> small;
     auto got = port->read(small);
-    ASSERT_TRUE(got.ok()) << got.text();
-    EXPECT_EQ(got.count, 4u);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(*got, 4u);
     std::array<std::uint8_t, 16> rest;
     got = port->read(rest);
-    ASSERT_TRUE(got.ok()) << got.text();
-    EXPECT_EQ(std::string(rest.begin(), rest.begin() + got.count), "35~G0");
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(std::string(rest.begin(), rest.begin() + *got), "35~G0");
 }
 
 TEST(SerialPort, CloseWakesAWaitingReadAtOnce) {
@@ -214,7 +214,6 @@ TEST(SerialPort, CloseWakesAWaitingReadAtOnce) {
     ASSERT_EQ(reader.wait_for(2s), std::future_status::ready);
     auto result = reader.get();
     EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.count, 0u);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
@@ -227,11 +226,9 @@ TEST(SerialPort, ClosedPortFailsAtOnceAndWritesNothing) {
     std::array<std::uint8_t, 16> rx;
     auto read = port->read(rx);
     EXPECT_FALSE(read.ok());
-    EXPECT_EQ(read.count, 0u);
     const std::uint8_t frame[] = {0x7E, 0x47};
     auto written = port->write(frame);
     EXPECT_FALSE(written.ok());
-    EXPECT_EQ(written.count, 0u);
     EXPECT_EQ(pty.received(), "");
 }
 
@@ -241,8 +238,8 @@ TEST(SerialPort, WriteSendsTheBytesInOneGo) {
     ASSERT_TRUE(port);
     const std::uint8_t frame[] = {0x7E, 0x47};
     auto written = port->write(frame);
-    EXPECT_TRUE(written.ok()) << written.text();
-    EXPECT_EQ(written.count, 2u);
+    EXPECT_TRUE(written.ok()) << written.error();
+    EXPECT_EQ(*written, 2u);
     EXPECT_EQ(pty.received(), "~G");
 }
 
@@ -333,13 +330,12 @@ TEST(SerialPort, ReadWithADeadlineGivesUpThenAndNotBefore) {
     const auto started = std::chrono::steady_clock::now();
     auto got = port->read(rx, started + 200ms);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
-    EXPECT_EQ(got.error, ETIMEDOUT);
-    EXPECT_EQ(got.count, 0u);
+    EXPECT_EQ(got.errorCode(), ETIMEDOUT);
     // What arrives before the deadline is returned as by the read without one.
     pty.send("~G0235");
     got = port->read(rx, std::chrono::steady_clock::now() + 5s);
-    ASSERT_TRUE(got.ok()) << got.text();
-    EXPECT_EQ(std::string(rx.begin(), rx.begin() + got.count), "~G0235");
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(std::string(rx.begin(), rx.begin() + *got), "~G0235");
 }
 
 TEST(SerialPort, CloseWakesAReadWithADeadline) {
@@ -355,21 +351,22 @@ TEST(SerialPort, CloseWakesAReadWithADeadline) {
     ASSERT_EQ(reader.wait_for(5s), std::future_status::ready);
     auto result = reader.get();
     EXPECT_FALSE(result.ok());
-    EXPECT_NE(result.error, ETIMEDOUT);
+    EXPECT_NE(result.errorCode(), ETIMEDOUT);
 }
 
-TEST(SerialPort, DiscardInputDropsWhatWasNotReadYet) {
+TEST(LinePort, DiscardInputDropsWhatWasNotReadYet) {
     ptyPair pty;
-    auto port = openOrFail(pty.path());
-    ASSERT_TRUE(port);
+    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now());
+    ASSERT_TRUE(port) << port.error();
     pty.send("~G0111");
     ASSERT_TRUE(eventually([&] { return pty.waitingOnTerminal() == 6; }));
     EXPECT_TRUE(port->discardInput().ok());
     pty.send("~G0235");
+    ASSERT_TRUE(eventually([&] { return pty.waitingOnTerminal() == 6; }));
     std::array<std::uint8_t, 16> rx;
-    auto got = port->read(rx, std::chrono::steady_clock::now() + 5s);
-    ASSERT_TRUE(got.ok()) << got.text();
-    EXPECT_EQ(std::string(rx.begin(), rx.begin() + got.count), "~G0235");
+    auto got = port->readSome(rx);
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(std::string(rx.begin(), rx.begin() + *got), "~G0235");
     port->close();
     EXPECT_FALSE(port->discardInput().ok());
 }

@@ -1,6 +1,6 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
-#include "json_reader.h"
+#include "settings/json_reader.h"
 
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"

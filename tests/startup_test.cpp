@@ -1,13 +1,13 @@
 // What start-up prepares on threads of its own before the toolkit exists, against what
 // the toolkit would have made itself, on the offscreen platform.
-#include "fixed_font.h"
 #include "main_window.h"
-#include "monitor_app.h"
 #include "resources.h"
-#include "startup_notification.h"
-#include "startup_prefetch.h"
+#include "startup/fixed_font.h"
+#include "startup/monitor_app.h"
+#include "startup/startup_notification.h"
+#include "startup/startup_prefetch.h"
+#include "startup/window_icon.h"
 #include "text_grid.h"
-#include "window_icon.h"
 
 #include "support/window_fixture.h"
 

@@ -2,9 +2,9 @@
 // is set up the way the program sets up its own.
 #include "context_menu_button.h"
 #include "main_window.h"
-#include "monitor_app.h"
 #include "monitor_window.h"
 #include "port_list.h"
+#include "startup/monitor_app.h"
 #include "text_grid.h"
 #include "theme.h"
 #include "themed_icons.h"

@@ -3,10 +3,10 @@
 // temporary HOME, a few user actions, and the test main that sets the toolkit up the way
 // the program does.
 #include "main_window.h"
-#include "monitor_app.h"
 #include "monitor_window.h"
 #include "port_list.h"
-#include "startup_prefetch.h"
+#include "startup/monitor_app.h"
+#include "startup/startup_prefetch.h"
 #include "theme.h"
 
 #include "support/temp_dir.h"
@@ -66,7 +66,8 @@ class windowFixture : public ::testing::Test {
         }
         app = std::make_unique<monitorApp>("org.zepral6n.test", settingsFile());
         applyThemeAtStartup(*app);
-        w = buildControls(state, *app, [this] { return ports; }, prefetch);
+        w = buildControls(
+            state, *app, [this] { return ports; }, prefetch);
         layOut(w);
     }
     void show() {

@@ -1,14 +1,14 @@
-#include "accessible_factory.h"
+#include "accessibility/accessible_factory.h"
 
-#include "button_accessible.h"
+#include "accessibility/button_accessible.h"
+#include "accessibility/information_accessible.h"
+#include "accessibility/port_list_accessible.h"
+#include "accessibility/text_grid_accessible.h"
 #include "context_menu_button.h"
-#include "information_accessible.h"
 #include "information_panel.h"
 #include "main_window.h"
 #include "port_list.h"
-#include "port_list_accessible.h"
 #include "text_grid.h"
-#include "text_grid_accessible.h"
 
 #include <QAccessible>
 #include <QFrame>

@@ -1,6 +1,6 @@
-#include "startup_prefetch.h"
+#include "startup/startup_prefetch.h"
 
-#include "fixed_font.h"
+#include "startup/fixed_font.h"
 
 namespace zepral {
 

@@ -2,7 +2,7 @@
 // The application object: the toolkit's application with our fixed identifier,
 // owning the Settings store.
 #include "connection.h"
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "settings_content.h"
+#include "settings/settings_content.h"
 
-#include "json_reader.h"
+#include "settings/json_reader.h"
 
 namespace zepral {
 

@@ -1,4 +1,4 @@
-#include "text_grid_accessible.h"
+#include "accessibility/text_grid_accessible.h"
 
 #include "text_grid.h"
 

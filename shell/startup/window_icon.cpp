@@ -1,4 +1,4 @@
-#include "window_icon.h"
+#include "startup/window_icon.h"
 
 #include "resources.h"
 

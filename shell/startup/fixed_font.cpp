@@ -1,4 +1,4 @@
-#include "fixed_font.h"
+#include "startup/fixed_font.h"
 
 #include <QFontDatabase>
 #include <QStringList>

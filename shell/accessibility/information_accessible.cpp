@@ -1,4 +1,4 @@
-#include "information_accessible.h"
+#include "accessibility/information_accessible.h"
 
 #include "information_panel.h"
 

@@ -1,4 +1,4 @@
-#include "read_only_text_accessible.h"
+#include "accessibility/read_only_text_accessible.h"
 
 namespace zepral {
 

@@ -4,7 +4,7 @@
 // sending them, three passes over a megabyte each; the X11 window system takes them
 // exactly as decoded, so on X11 they are sent as they are, before the window is shown.
 // Elsewhere the toolkit hands them over.
-#include "app_icon.h"
+#include "startup/app_icon.h"
 
 class QWidget;
 

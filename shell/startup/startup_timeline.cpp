@@ -1,4 +1,4 @@
-#include "startup_timeline.h"
+#include "startup/startup_timeline.h"
 
 #ifdef ZEPRAL_STARTUP_TIMELINE
 #include <QEvent>

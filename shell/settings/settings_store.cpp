@@ -1,8 +1,8 @@
-#include "settings_store.h"
+#include "settings/settings_store.h"
 
-#include "json_writer.h"
 #include "outcome.h"
-#include "settings_content.h"
+#include "settings/json_writer.h"
+#include "settings/settings_content.h"
 #include "unique_fd.h"
 #include "write_all.h"
 

@@ -2,8 +2,8 @@
 // The port list as assistive technology sees it: a combo box named "Serial port" whose
 // value, and text, is what the field shows, holding a list of its options with the
 // chosen one selected, as the toolkit's own combo box does.
-#include "part_accessible.h"
-#include "read_only_text_accessible.h"
+#include "accessibility/part_accessible.h"
+#include "accessibility/read_only_text_accessible.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // rows, which tells its listeners of every new text. A screen reader speaks new text only
 // of the object with the focus, which the display never has; so the display also holds
 // an announcement, a notification named by the newest reading that shows up with it.
-#include "part_accessible.h"
-#include "read_only_text_accessible.h"
+#include "accessibility/part_accessible.h"
+#include "accessibility/read_only_text_accessible.h"
 
 namespace zepral {
 

@@ -1,4 +1,4 @@
-#include "startup_notification.h"
+#include "startup/startup_notification.h"
 
 #include <QGuiApplication>
 #include <QWidget>
@@ -59,9 +59,9 @@ void markStartupWindow(const std::string& id, QWidget& window) {
                                            &std::free);
     if (!name || !text)
         return;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
-                        name->atom, text->atom, 8, static_cast<std::uint32_t>(id.size()),
-                        id.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
+                        static_cast<xcb_window_t>(window.winId()), name->atom, text->atom, 8,
+                        static_cast<std::uint32_t>(id.size()), id.data());
 }
 
 void endStartupFeedback(const std::string& id, QWidget& window) {

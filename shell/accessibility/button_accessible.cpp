@@ -1,4 +1,4 @@
-#include "button_accessible.h"
+#include "accessibility/button_accessible.h"
 
 #include "context_menu_button.h"
 #include "main_window.h"

@@ -1,4 +1,4 @@
-#include "port_list_accessible.h"
+#include "accessibility/port_list_accessible.h"
 
 #include "port_list.h"
 

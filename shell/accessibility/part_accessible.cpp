@@ -1,4 +1,4 @@
-#include "part_accessible.h"
+#include "accessibility/part_accessible.h"
 
 #include <utility>
 

@@ -4,6 +4,7 @@ add_library(zepral_settings_text STATIC
   ${CMAKE_CURRENT_LIST_DIR}/json_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/json_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/settings_content.cpp)
-target_include_directories(zepral_settings_text PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# Included by the path from shell/, as the rest of the shell is.
+target_include_directories(zepral_settings_text PUBLIC ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(zepral_settings_text
   PUBLIC zepral_link nlohmann_json::nlohmann_json PRIVATE zepral_options)

@@ -1,4 +1,4 @@
-#include "json_writer.h"
+#include "settings/json_writer.h"
 
 #include "json_text.h"
 

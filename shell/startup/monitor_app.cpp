@@ -1,7 +1,7 @@
-#include "monitor_app.h"
+#include "startup/monitor_app.h"
 
-#include "accessible_factory.h"
-#include "platform_choice.h"
+#include "accessibility/accessible_factory.h"
+#include "startup/platform_choice.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -50,7 +50,9 @@ monitorApp::monitorApp(const std::string& id, const std::string& settingsPath)
     QCoreApplication::setApplicationName(QString::fromStdString(id));
 }
 
-std::string monitorApp::text(const std::string& key) const { return store_->text(key); }
+std::string monitorApp::text(const std::string& key) const {
+    return store_->text(key);
+}
 
 void monitorApp::storeText(const std::string& key, const std::string& value) {
     store_->storeText(key, value);

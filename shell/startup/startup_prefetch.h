@@ -13,8 +13,8 @@
 // (AddressSanitizer's allocator does). The font is used at step 9, where the GUI thread
 // first asks for a font. The threads touch nothing but their own results and the font
 // configuration, which lives as long as the process.
-#include "app_icon.h"
-#include "monitor_app.h"
+#include "startup/app_icon.h"
+#include "startup/monitor_app.h"
 
 #include <QFont>
 #include <QString>

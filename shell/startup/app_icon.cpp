@@ -1,4 +1,4 @@
-#include "app_icon.h"
+#include "startup/app_icon.h"
 
 #include "resources.h"
 

@@ -1,0 +1,125 @@
+#include "line_port.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace zepral {
+namespace {
+
+using steadyClock = std::chrono::steady_clock;
+
+bool setLineSize(int fd) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    // Every speed bit, the input speed's (CIBAUD) too: another program may have left a
+    // separate input speed there, which would otherwise outlive our own.
+    t.c_cflag &= ~static_cast<tcflag_t>(CBAUD | CIBAUD);
+    t.c_cflag |= B115200;
+    ::cfsetispeed(&t, B115200);
+    ::cfsetospeed(&t, B115200);
+    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR);
+    t.c_iflag &= ~static_cast<tcflag_t>(INPCK);
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE);
+    t.c_cflag |= CS8;
+    t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// Turn off every line-discipline nicety: the sensor speaks raw bytes.
+bool setRaw(int fd) {
+    termios t{};
+    if (::tcgetattr(fd, &t) != 0)
+        return false;
+    t.c_cflag |= CREAD | CLOCAL;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ECHOCTL | ECHOPRT |
+                                        ECHOKE | ISIG | IEXTEN);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | PARMRK | INPCK | ISTRIP | INLCR |
+                                        IGNCR | ICRNL | IUCLC | IXON | IXANY | IXOFF);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    t.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+    return ::tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+} // namespace
+
+outcome<linePort> linePort::open(const std::string& path, steadyClock::time_point, int) {
+    linePort port;
+    // Non-blocking, so that the open never waits for a carrier; set back below.
+    port.fd_ = uniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!port.fd_)
+        return fileFailure("open", path);
+    const int fd = port.fd_.get();
+    int held = 0;
+    if (::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0) {
+        port.fd_.reset();
+        return fileFailure("open", path, EBUSY);
+    }
+    if (!setLineSize(fd) || !setRaw(fd)) {
+        const int err = errno;
+        port.close();
+        return fileFailure("set attributes of", path, err);
+    }
+    port.setBlocking();
+    port.claimed_ = ::ioctl(fd, TIOCEXCL) == 0;
+    return port;
+}
+
+std::string linePort::close() {
+    if (!fd_)
+        return {};
+    const int fd = fd_.get();
+    // Output the line has not taken is dropped, so that neither putting the settings
+    // back nor the close waits for it.
+    if (claimed_)
+        ::ioctl(fd, TIOCNXCL);
+    // The lock goes with the descriptor.
+    if (fd_.reset() != 0)
+        return systemText(errno);
+    return {};
+}
+
+ioResult linePort::readSome(std::span<std::uint8_t> buffer) {
+    if (!fd_)
+        return systemFailure(EBADF);
+    ssize_t n;
+    do {
+        n = ::read(fd_.get(), buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR); // restartable: nothing was read
+    if (n < 0)
+        return systemFailure(errno);
+    return static_cast<std::size_t>(n);
+}
+
+ioResult linePort::writeSome(std::span<const std::uint8_t> bytes) {
+    if (!fd_)
+        return systemFailure(EBADF);
+    ssize_t n;
+    do {
+        n = ::write(fd_.get(), bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR); // restartable: nothing was written
+    if (n < 0)
+        return systemFailure(errno);
+    return static_cast<std::size_t>(n);
+}
+
+ioResult linePort::discardInput() {
+    if (!fd_)
+        return systemFailure(EBADF);
+    if (::tcflush(fd_.get(), TCIFLUSH) != 0)
+        return systemFailure(errno);
+    return std::size_t{0};
+}
+
+void linePort::setBlocking() {
+    int flags = ::fcntl(fd_.get(), F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd_.get(), F_SETFL, flags & ~O_NONBLOCK);
+}
+
+} // namespace zepral

@@ -1,0 +1,15 @@
+#include "reading.h"
+
+#include "reply_parser.h"
+
+namespace zepral {
+
+readingStatus statusOf(const reading& r) {
+    if (r.portFailed)
+        return readingStatus::noport;
+    if (!r.reply)
+        return readingStatus::timeout;
+    return replyCelsius(*r.reply) ? readingStatus::ok : readingStatus::err;
+}
+
+} // namespace zepral
