@@ -25,6 +25,8 @@ void mqttPublisher::publishSensor(const sensorState& s) {
 
 void mqttPublisher::put(std::span<const reading> readings) {
     for (const reading& r : readings) {
+        if (r.port.empty() && r.serial.empty())
+            continue; // no sensor at all, which the listing's failure has said
         if (r.serial.empty()) {
             if (skipped_.insert(r.port).second)
                 report_(r.port + ": no USB serial number, so not published over MQTT (Home "
