@@ -2,7 +2,10 @@
 
   mqtt_check.py config ID SERIAL NAME HOST < PAYLOAD   the discovery config of sensor ID
   mqtt_check.py state SERIAL CELSIUS STATUS < PAYLOAD  a state (CELSIUS "null" for none)
+  mqtt_check.py older EPOCH < PAYLOADS                 how many states, one a line, are of
+                                                       readings taken before EPOCH
 """
+import datetime
 import json
 import sys
 
@@ -56,5 +59,11 @@ def state(serial, celsius, status):
             fail(f"no {key}")
 
 
+def older(epoch):
+    before = datetime.datetime.fromtimestamp(float(epoch), datetime.timezone.utc)
+    print(sum(1 for line in sys.stdin
+              if datetime.datetime.fromisoformat(json.loads(line)["time"]) < before))
+
+
 if __name__ == "__main__":
-    {"config": config, "state": state}[sys.argv[1]](*sys.argv[2:])
+    {"config": config, "state": state, "older": older}[sys.argv[1]](*sys.argv[2:])

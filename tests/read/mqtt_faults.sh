@@ -2,7 +2,8 @@
 # The faults a long run lives through, against a real mosquitto: the broker down at
 # the start and restarted during the run (readings go on; discovery, availability and
 # states come back without a restart of the reader), SIGKILL (the broker delivers the
-# last will), and a wrong password (the reader goes on trying, one stderr line, the
+# last will); readings taken while the broker is away are not queued: of those, only
+# the latest is published once it is back. And a wrong password (the reader goes on trying, one stderr line, the
 # password in no output and not on its command line).
 source "$(dirname "$0")/lib.sh"
 source "$HERE/mqtt_lib.sh"
@@ -17,6 +18,13 @@ all_back() {
     [ "$(retained "$BRIDGE")" = online ] && seen $A/state
 }
 lines_with() { grep -c "$1" "$T/err"; }
+# queued_since LINE EPOCH: how many states from line LINE of the log on were readings
+# taken before EPOCH, once a few more intervals have passed.
+queued_since() {
+  sleep 1.5
+  tail -n +"$1" "$T/mqtt.log" | awk -v t=$A/state '$3 == t' | cut -d' ' -f4- |
+    $PYTHON "$HERE/mqtt_check.py" older "$2"
+}
 
 note a password file that others can read is refused
 cp "$T/password" "$T/open-password"
@@ -30,11 +38,14 @@ note the broker down at the start, then up
 start_reader --mqtt "$URL" --mqtt-password-file "$T/password" --interval 0.5 --timeout 0.3
 wait_until 10 'grep -q "cannot connect: Connection refused" "$T/err"' || fail "no failure reported"
 wait_until 10 'grep -q "^rx 7e 47" "$T/ttyACM0.out"' || fail "no readings while the broker is down"
+up=$EPOCHREALTIME
 start_broker
 t0=${EPOCHREALTIME/./}
 watch_broker
 wait_until 70 all_back || fail "not published after the broker came up"
 note "published $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after the broker came up"
+queued=$(queued_since 1 "$up")
+((queued <= 1)) || fail "$queued readings from before the broker came up were published"
 [ "$(lines_with "cannot connect")" = 1 ] || fail "the failure was reported more than once: $(cat "$T/err")"
 
 note the broker restarted: everything again, the reader not restarted
@@ -44,11 +55,15 @@ stop_broker
 wait_until 10 'grep -q "connection lost" "$T/err"' || fail "the loss was not reported: $(cat "$T/err")"
 requests=$(sensor_requests ttyACM0)
 wait_until 5 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
+from=$(($(wc -l <"$T/mqtt.log") + 1))
+up=$EPOCHREALTIME
 start_broker
 t0=${EPOCHREALTIME/./}
 watch_broker
 wait_until 70 all_back || fail "not published again after the restart"
 note "published again $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after the restart"
+queued=$(queued_since "$from" "$up")
+((queued <= 1)) || fail "$queued readings from before the restart were published"
 reader_running || fail "the reader ended"
 
 note SIGKILL: the broker publishes the last will
