@@ -69,7 +69,6 @@ TEST(discoveryConfig, GoldenTextForANamedSensor) {
     mqttTopics t{"zepral6n", "homeassistant", "pi4"};
     EXPECT_EQ(discoveryConfig(t, {"5D8A3F21", "5D8A3F21", "Server room"}, "1.2.0"),
               "{\"name\":\"Temperature\",\"unique_id\":\"zepral6n_5D8A3F21_temperature\","
-              "\"object_id\":\"zepral6n_5D8A3F21_temperature\","
               "\"state_topic\":\"zepral6n/5D8A3F21/state\","
               "\"value_template\":\"{{ value_json.celsius }}\",\"device_class\":\"temperature\","
               "\"state_class\":\"measurement\",\"unit_of_measurement\":\"\u00b0C\","

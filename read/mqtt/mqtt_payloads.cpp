@@ -23,7 +23,6 @@ std::string discoveryConfig(const mqttTopics& topics, const discoveredSensor& se
         appendJsonString(value, out);
     };
     field("unique_id", object + "_temperature");
-    field("object_id", object + "_temperature");
     field("state_topic", topics.state(sensor.id));
     field("value_template", "{{ value_json.celsius }}");
     field("device_class", "temperature");
