@@ -3,7 +3,8 @@
 # each, parsed as JSON with every key Home Assistant reads, and states with the
 # readings; a sensor without a serial number skipped with one line; availability
 # offline within two intervals of an unplug and after a silent sensor's time-out, and
-# back with the readings after the replug; SIGTERM publishes every sensor and the
+# back with the readings after the replug, and offline for a reply that is not a
+# reading; availability published when it changes; SIGTERM publishes every sensor and the
 # bridge offline before the process ends by it.
 source "$(dirname "$0")/lib.sh"
 source "$HERE/mqtt_lib.sh"
@@ -60,6 +61,17 @@ note "offline $took ms after the sensor fell silent"
 last_of $A/state | $CHECK state 5D8A3F21 null timeout || fail "state of A when silent"
 sensor_do ttyACM0 "silent off"
 wait_until 5 '[ "$(last_of $A/availability)" = online ]' || fail "A is not back online"
+
+note a reply that is not a reading: offline, and back with the next reading
+n=$(count_of $A/availability)
+sensor_do ttyACM0 "value 12a4"
+wait_until 5 '[ "$(last_of $A/availability)" = offline ]' || fail "A is not offline"
+last_of $A/state | $CHECK state 5D8A3F21 null err || fail "state of A with a bad reply"
+sensor_do ttyACM0 "value 236"
+wait_until 5 '[ "$(last_of $A/availability)" = online ]' || fail "A is not back online"
+wait_until 5 'last_of $A/state | $CHECK state 5D8A3F21 23.6 ok >/dev/null' || fail "no state of A again"
+# Published when it changes, not with every reading.
+[ "$(count_of $A/availability)" = $((n + 2)) ] || fail "availability: $(count_of $A/availability) messages"
 reader_running || fail "the reader ended: $(cat "$T/err")"
 
 note SIGTERM: offline published, then death by the signal
