@@ -2,7 +2,8 @@
 # The faults a long run lives through, against a real mosquitto: the broker down at
 # the start and restarted during the run (readings go on; discovery, availability and
 # states come back without a restart of the reader), SIGKILL (the broker delivers the
-# last will); readings taken while the broker is away are not queued: of those, only
+# last will), the broker frozen (readings go on; a stop waits a bounded time for it);
+# readings taken while the broker is away are not queued: of those, only
 # the latest is published once it is back. And a wrong password (the reader goes on trying, one stderr line, the
 # password in no output and not on its command line).
 source "$(dirname "$0")/lib.sh"
@@ -66,16 +67,34 @@ queued=$(queued_since "$from" "$up")
 ((queued <= 1)) || fail "$queued readings from before the restart were published"
 reader_running || fail "the reader ended"
 
+note the broker frozen: the readings go on
+kill -STOP "$BROKER_PID"
+requests=$(sensor_requests ttyACM0)
+wait_until 5 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
+kill -CONT "$BROKER_PID"
+
 note SIGKILL: the broker publishes the last will
 t0=${EPOCHREALTIME/./}
 stop_reader KILL
 wait_until 5 '[ "$(last_of "$BRIDGE")" = offline ]' || fail "no last will"
 note "the will came $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after SIGKILL"
 
-note a wrong password: one line, and the reader goes on trying
 # A killed reader leaves the simulator's line claimed: a new sensor.
 remove_sensor ttyACM0
 add_sensor ttyACM0 5D8A3F21 --value 235
+
+note SIGTERM while the broker is frozen: the wait for it is bounded
+start_reader --mqtt "$URL" --mqtt-password-file "$T/password" --interval 0.5 --timeout 0.3
+wait_until 10 '[ "$(last_of "$BRIDGE")" = online ]' || fail "not connected: $(cat "$T/err")"
+kill -STOP "$BROKER_PID"
+t0=${EPOCHREALTIME/./}
+stop_reader TERM
+took=$(((${EPOCHREALTIME/./} - t0) / 1000))
+kill -CONT "$BROKER_PID"
+note "ended $took ms after SIGTERM"
+((took <= 2000)) || fail "took $took ms to end"
+
+note a wrong password: one line, and the reader goes on trying
 (umask 077; openssl rand -hex 16 >"$T/wrong-password")
 start_reader --mqtt "$URL" --mqtt-password-file "$T/wrong-password" --interval 0.5 --timeout 0.3
 wait_until 10 'grep -q "login refused" "$T/err"' || fail "the refusal was not reported: $(cat "$T/err")"
