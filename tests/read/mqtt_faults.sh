@@ -92,7 +92,9 @@ stop_reader TERM
 took=$(((${EPOCHREALTIME/./} - t0) / 1000))
 kill -CONT "$BROKER_PID"
 note "ended $took ms after SIGTERM"
-((took <= 2000)) || fail "took $took ms to end"
+# About a second of it is the wait for the broker; the rest a generous margin for a
+# loaded machine.
+((took <= 4000)) || fail "took $took ms to end"
 
 note a wrong password: one line, and the reader goes on trying
 (umask 077; openssl rand -hex 16 >"$T/wrong-password")

@@ -106,6 +106,10 @@ retained() {
 
 # start_reader ARGS: the reader in the fake trees in the background; READER is its PID.
 start_reader() {
+  # No earlier run's lines for the waits to find before this run has begun.
+  rm -f "$T/out" "$T/err"
+  : >"$T/out"
+  : >"$T/err"
   unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "$READ" "$@" \
     >"$T/out" 2>"$T/err" &
   READER=$!
