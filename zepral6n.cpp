@@ -2,8 +2,9 @@
 // main is the start-up sequence, step by step; what it makes lives until the process
 // ends and is handed to the handlers by reference.
 #include "exchange.h"
+#include "icon_button.h"
 #include "main_window.h"
-#include "monitor_window.h"
+#include "window_controls.h"
 #include "port_scan.h"
 #include "startup/monitor_app.h"
 #include "startup/startup_notification.h"
@@ -49,7 +50,7 @@ int main() {
     timelineStepDone(3);
 
     // 4 to 12. The window, its controls, the automatic reconnect, the action menu.
-    monitorWindow w = buildControls(
+    windowControls w = buildControls(
         *state, *myApp, [] { return scan(); }, prefetch);
     timelineStepDone(12);
 

@@ -13,9 +13,12 @@ namespace {
 using nlohmann::json;
 using zepral::fuzz::require;
 
-// Equal as the file keeps them: numbers as doubles (integers beyond 2^53 are written
-// with a double's digits), negative zero keeping its sign, everything else exactly.
+// Equal as the file keeps them: whole numbers of 64 bits exactly, other numbers as doubles
+// (a double with no fraction is written as digits and reads back whole), negative zero
+// keeping its sign, everything else exactly.
 bool sameValue(const json& a, const json& b) {
+    if (a.is_number_integer() && b.is_number_integer())
+        return a == b;
     if (a.is_number() && b.is_number()) {
         const double x = a.get<double>(), y = b.get<double>();
         return x == y && std::signbit(x) == std::signbit(y);

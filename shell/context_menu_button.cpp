@@ -3,6 +3,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QStyleOptionButton>
 
 namespace zepral {
 
@@ -15,6 +17,18 @@ contextMenuButton::contextMenuButton(const QString& label, QMenu& menu)
 contextMenuButton* newContextMenuButton(const QString& label, QMenu& menu) {
     return new contextMenuButton(label, menu);
 }
+
+// Sized as the toolkit sizes a push button with an icon and no text.
+QSize contextMenuButton::sizeHint() const {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    opt.icon = QIcon(QPixmap(opt.iconSize));
+    const QSize content(opt.iconSize.width() + 4, opt.iconSize.height());
+    return style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, this);
+}
+
+QSize contextMenuButton::minimumSizeHint() const { return sizeHint(); }
 
 QPoint contextMenuButton::menuCorner(QPoint tapPoint, QSize menuSize, QSize windowSize) {
     const int x = std::max(0, std::min(tapPoint.x(), windowSize.width() - menuSize.width()));

@@ -22,6 +22,11 @@ class contextMenuButton : public QPushButton {
     // Shows the menu below the button, its first item current.
     void openFromKeyboard();
 
+    // The size of the toolbar's icon buttons, whatever the label: a text button's
+    // minimum width would make it three times as wide as they are.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // Where a menu of menuSize opens for a tap at tapPoint (window coordinates).
     static QPoint menuCorner(QPoint tapPoint, QSize menuSize, QSize windowSize);
 

@@ -29,6 +29,7 @@ informationPanel::informationPanel(QWidget* window) : QWidget(window) {
     message_ = new QLabel(box);
     message_->setAlignment(Qt::AlignCenter);
     ok_ = new QPushButton(QStringLiteral("OK"), box);
+    ok_->setObjectName("okButton");
     ok_->setDefault(true);
     QObject::connect(ok_, &QPushButton::clicked, this, [this] { dismiss(); });
 
@@ -52,10 +53,12 @@ void informationPanel::present(const std::string& title, const std::string& mess
     setGeometry(parentWidget()->rect());
     if (!isVisible())
         focusBefore_ = parentWidget()->focusWidget();
-    blockContent(true);
     show();
     raise();
+    // OK takes the focus before the controls are blocked: a focused control that is
+    // disabled hands the focus on to the next one, and a screen reader speaks each.
     ok_->setFocus();
+    blockContent(true);
     if (QAccessible::isActive()) {
         QAccessibleEvent alert(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
@@ -66,11 +69,13 @@ QString informationPanel::title() const { return title_->text(); }
 QString informationPanel::message() const { return message_->text(); }
 
 void informationPanel::dismiss() {
-    // The controls take keys again before OK goes, so that the focus can move to them.
+    // The controls take keys again before OK goes, so that the focus can move to them,
+    // and it moves back before the panel hides: hiding the focused OK would pass the
+    // focus on to the next control first.
     blockContent(false);
-    hide();
     if (focusBefore_ != nullptr && focusBefore_->isEnabled() && focusBefore_->isVisible())
         focusBefore_->setFocus(Qt::OtherFocusReason);
+    hide();
 }
 
 // The controls under the panel take no taps (the panel covers them) and no keys.

@@ -1,38 +1,12 @@
 #pragma once
-// The main window and its buttons. The window has no size of its own: it is exactly
-// as large as its content's minimum, locked there, grows with it and never shrinks.
+// The main window. It has no size of its own: it is exactly as large as its content's
+// minimum, locked there, grows with it and never shrinks.
 #include "connection.h"
 #include "information_panel.h"
 
-#include <QPushButton>
 #include <QWidget>
 
-#include <functional>
-
 namespace zepral {
-
-// What a button showing this icon does, in words: its accessible name and its tooltip.
-QString iconName(iconKind icon);
-// A few more words on it for assistive technology.
-QString iconDescription(iconKind icon);
-
-// A button with one of our themed icons and no text. Its tap handler is given the
-// button itself, so that a handler can change the button it belongs to. Space and
-// Enter press it as a tap does.
-class iconButton : public QPushButton, public iconView {
-    Q_OBJECT
-  public:
-    using tapHandler = std::function<void(iconButton& self)>;
-    iconButton(iconKind icon, tapHandler onTap, QWidget* parent = nullptr);
-    void setIcon(iconKind icon) override;
-    iconKind shownIcon() const { return icon_; }
-
-  protected:
-    void keyPressEvent(QKeyEvent* e) override;
-
-  private:
-    iconKind icon_;
-};
 
 class mainWindow : public QWidget, public windowView {
     Q_OBJECT

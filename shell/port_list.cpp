@@ -29,6 +29,7 @@ portList::portList(std::vector<std::string> options, changeHandler onChange, QWi
     box->setContentsMargins(0, 0, 0, 0);
     list_ = new QListWidget(popup_);
     list_->setObjectName("portListPopup");
+    list_->setAccessibleName(QStringLiteral("Serial port"));
     list_->setMouseTracking(true);
     list_->setFrameShape(QFrame::NoFrame);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -46,11 +47,12 @@ portList::portList(std::vector<std::string> options, changeHandler onChange, QWi
 
 void portList::setOptions(std::vector<std::string> options) {
     options_ = std::move(options);
+    updateGeometry();
 }
 
 void portList::setPlaceholder(const std::string& text) {
     placeholder_ = text;
-    // The width follows the placeholder; the field is redrawn at its next repaint.
+    // The width takes in the placeholder; the field is redrawn at its next repaint.
     updateGeometry();
     if (chosen_.empty())
         shownTextChanged();
@@ -66,23 +68,31 @@ QString portList::shownText() const {
     return QString::fromStdString(placeholder_.empty() ? selectOnePlaceholder : placeholder_);
 }
 
+// As wide as the widest of what the field can show: the options, the chosen text and the
+// placeholder (the connected port), so that neither a choice nor a connect widens the
+// window under the pointer. Names past the bound are cut in the middle when drawn.
 QSize portList::minimumSizeHint() const {
     QStyleOptionComboBox opt;
     opt.initFrom(this);
-    const QString text =
-        QString::fromStdString(placeholder_.empty() ? selectOnePlaceholder : placeholder_);
     const QFontMetrics fm = fontMetrics();
-    QSize content(fm.horizontalAdvance(text), fm.height());
+    const int bound = fm.horizontalAdvance(QString(widestNameInCharacters, QLatin1Char('x')));
+    int widest = fm.horizontalAdvance(
+        QString::fromStdString(placeholder_.empty() ? selectOnePlaceholder : placeholder_));
+    auto widen = [&](const std::string& text) {
+        widest =
+            std::max(widest, std::min(bound, fm.horizontalAdvance(QString::fromStdString(text))));
+    };
+    for (const auto& option : options_)
+        widen(option);
+    widen(chosen_);
+    widest = std::min(bound, widest);
+    QSize content(widest, fm.height());
     return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, this);
 }
 
-QSize portList::sizeHint() const {
-    return minimumSizeHint();
-}
+QSize portList::sizeHint() const { return minimumSizeHint(); }
 
-bool portList::popupVisible() const {
-    return popup_->isVisible();
-}
+bool portList::popupVisible() const { return popup_->isVisible(); }
 
 QRect portList::fieldRect() const {
     QStyleOptionComboBox opt;
@@ -94,6 +104,12 @@ QRect portList::fieldRect() const {
 
 bool portList::textCutShort() const {
     return fontMetrics().horizontalAdvance(shownText()) > fieldRect().width();
+}
+
+// Cut in the middle: ports differ at their ends (ttyACM0, ttyACM1; the serial number and
+// interface of a by-id path), and their beginnings are alike.
+QString portList::fieldText() const {
+    return fontMetrics().elidedText(shownText(), Qt::ElideMiddle, fieldRect().width());
 }
 
 bool portList::event(QEvent* e) {
@@ -112,11 +128,26 @@ void portList::showPopup() {
     list_->clear();
     for (const auto& option : options_)
         list_->addItem(QString::fromStdString(option));
-    const int rowHeight = std::max(list_->sizeHintForRow(0), fontMetrics().height() + 4);
-    const int rows = std::max<int>(1, static_cast<int>(options_.size()));
-    popup_->setFixedSize(width(), rowHeight * rows + 2 * popup_->frameWidth() + 2);
+    // Opened on the port the field shows, so that Enter keeps it and a screen reader
+    // starts there.
+    const QString shown = shownText();
+    int current = 0;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->text() == shown)
+            current = i;
+    if (list_->count() > 0)
+        list_->setCurrentRow(current);
+    // As tall as its rows, with no strip left under the last.
+    int rowsHeight = 0;
+    for (int i = 0; i < list_->count(); ++i)
+        rowsHeight += list_->sizeHintForRow(i);
+    if (list_->count() == 0)
+        rowsHeight = fontMetrics().height();
+    popup_->setFixedSize(width(), rowsHeight + 2 * popup_->frameWidth());
     popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->show();
+    if (list_->currentItem() != nullptr)
+        list_->scrollToItem(list_->currentItem());
     list_->setFocus();
 }
 
@@ -129,8 +160,7 @@ void portList::paintEvent(QPaintEvent*) {
     opt.subControls = QStyle::SC_All;
     if (popupVisible())
         opt.state |= QStyle::State_On;
-    // A chosen text longer than the field is cut at its end.
-    opt.currentText = fontMetrics().elidedText(shownText(), Qt::ElideRight, fieldRect().width());
+    opt.currentText = fieldText();
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
     p.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
@@ -167,9 +197,7 @@ void portList::keyPressEvent(QKeyEvent* e) {
     }
 }
 
-void portList::chooseIndex(int index) {
-    choose(options_[static_cast<std::size_t>(index)]);
-}
+void portList::chooseIndex(int index) { choose(options_[static_cast<std::size_t>(index)]); }
 
 void portList::choose(const std::string& item) {
     chosen_ = item;

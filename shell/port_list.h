@@ -15,6 +15,8 @@ class QFrame;
 namespace zepral {
 
 inline constexpr const char* selectOnePlaceholder = "(Select one)";
+// The field grows with the names it may show up to this many characters' width.
+inline constexpr int widestNameInCharacters = 24;
 
 class portList : public QWidget, public placeholderView {
     Q_OBJECT
@@ -31,6 +33,8 @@ class portList : public QWidget, public placeholderView {
     QString shownText() const;
     // Whether the field shows shownText() cut short; its tooltip then holds all of it.
     bool textCutShort() const;
+    // What the field draws of shownText().
+    QString fieldText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

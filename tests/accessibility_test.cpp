@@ -2,6 +2,7 @@
 // assistive technology reads of each control, the tooltips, and the keyboard.
 #include "accessibility/text_grid_accessible.h"
 #include "context_menu_button.h"
+#include "icon_button.h"
 #include "information_panel.h"
 #include "main_window.h"
 #include "port_list.h"
@@ -21,6 +22,7 @@
 namespace zepral {
 namespace {
 
+using zepral::testing::clickInWindow;
 using zepral::testing::clickOption;
 using zepral::testing::eventuallyGui;
 using zepral::testing::ptyPair;
@@ -156,11 +158,25 @@ TEST(DisplayText, AnnouncesEachReadingAsANotification) {
     // never does.
     display->rowsReplaced();
     EXPECT_TRUE(note->state().invisible);
-    for (const std::string reading :
-         {"16.12.2026 03:44:37:  23.5 C", "16.12.2026 03:44:38:    Err"}) {
-        grid.replaceText(reading + std::string(11, '\n'));
+    // The value first, then the time: a screen reader spends seconds on a date. The
+    // display and its text keep the display's own text.
+    const struct {
+        const char* shown;
+        const char* spoken;
+    } readings[] = {
+        {"16.12.2026 03:44:37:  23.5 C", "23.5 degrees Celsius, 03:44:37"},
+        {"16.12.2026 03:44:38:   -1.2 C", "-1.2 degrees Celsius, 03:44:38"},
+        {"01.01.2027 00:00:00: -100.0 C", "-100.0 degrees Celsius, 00:00:00"},
+        {"16.12.2026 03:44:39:    Err", "Reading failed, 03:44:39"},
+    };
+    for (const auto& reading : readings) {
+        SCOPED_TRACE(reading.shown);
+        const std::string rows = reading.shown + std::string(11, '\n');
+        grid.replaceText(rows);
         display->rowsReplaced();
-        EXPECT_EQ(note->text(QAccessible::Name).toStdString(), reading);
+        EXPECT_EQ(note->text(QAccessible::Name).toStdString(), reading.spoken);
+        EXPECT_EQ(display->textInterface()->text(0, -1).toStdString(), rows);
+        EXPECT_EQ(grid.rows().front().toStdString(), reading.shown);
         EXPECT_FALSE(note->state().invisible);
         EXPECT_FALSE(note->state().focusable);
         EXPECT_TRUE(note->rect().isEmpty());
@@ -306,6 +322,80 @@ TEST_F(accessFixture, FailureDialogIsAnAlertThatTakesAndGivesBackTheFocus) {
     EXPECT_EQ(focus(), w.btnConnect);
 }
 
+// What an event listener hears of the focus: every change of the focus widget, which the
+// accessibility bridge sends on as a focus event (the offscreen platform has no bridge).
+class focusListener {
+  public:
+    focusListener() {
+        connection_ =
+            QObject::connect(qApp, &QApplication::focusChanged, [this](QWidget*, QWidget* now) {
+                if (now != nullptr)
+                    objects.push_back(now->objectName().toStdString());
+            });
+    }
+    ~focusListener() { QObject::disconnect(connection_); }
+    focusListener(const focusListener&) = delete;
+    focusListener& operator=(const focusListener&) = delete;
+    std::vector<std::string> objects;
+
+  private:
+    QMetaObject::Connection connection_;
+};
+
+// The connect asked for from the focused button, or through the button's action while
+// the focus is on the port list (as a screen reader offers it).
+class failedConnect : public accessFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(failedConnect, MovesTheFocusToOkAndBackWithNoStopBetween) {
+    const bool byAction = GetParam();
+    ports = {home / "ttyACM9"};
+    build();
+    showActive();
+    w.combo->setFocus();
+    key(Qt::Key_Right);
+    QWidget* focusedBefore = byAction ? static_cast<QWidget*>(w.combo) : w.btnConnect;
+    focusedBefore->setFocus();
+    QCoreApplication::processEvents();
+    {
+        focusListener heard;
+        if (byAction)
+            accessibleOf(w.btnConnect)
+                ->actionInterface()
+                ->doAction(QAccessibleActionInterface::pressAction());
+        else
+            key(Qt::Key_Space);
+        informationPanel* dialog = w.myWindow->informationDialog();
+        ASSERT_TRUE(dialog != nullptr && dialog->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard.objects, std::vector<std::string>{"okButton"});
+    }
+    {
+        focusListener heard;
+        key(Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w.myWindow->informationDialog()->isVisible());
+        EXPECT_EQ(heard.objects,
+                  std::vector<std::string>{focusedBefore->objectName().toStdString()});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, failedConnect, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ByTheButtonsActionFromThePortList" : "ByTheFocusedButton");
+});
+
+TEST_F(accessFixture, FailureDialogAtStartUpGivesTheFocusWithNoStopBetween) {
+    build(home / "ttyACM9");
+    focusListener heard;
+    showActive();
+    informationPanel* dialog = w.myWindow->informationDialog();
+    ASSERT_TRUE(eventuallyGui([&] { return dialog->isVisible(); }));
+    EXPECT_EQ(heard.objects, std::vector<std::string>{"okButton"});
+    heard.objects.clear();
+    key(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heard.objects, std::vector<std::string>{"combo"});
+}
+
 TEST_F(accessFixture, DisabledControlsIgnoreTheirActions) {
     ptyPair pty;
     ports = {pty.path()};
@@ -357,13 +447,15 @@ TEST_F(accessFixture, DialogAtStartUpHandsTheFocusToTheFirstControl) {
     EXPECT_EQ(focus(), dialog->okButton());
     key(Qt::Key_Return);
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(focus(), w.btnAct);
+    EXPECT_EQ(focus(), w.combo);
 }
 
+// The status icon does nothing and is left out of the Tab chain; a screen reader still
+// finds it in the tree, and the first focus is on the port list.
 TEST_F(accessFixture, TabGoesThroughTheToolbarInOrder) {
     build();
     showActive();
-    const std::vector<QWidget*> order{w.btnAct, w.menuBtn, w.combo, w.btnScan, w.btnConnect};
+    const std::vector<QWidget*> order{w.combo, w.btnScan, w.btnConnect, w.menuBtn};
     EXPECT_EQ(focus(), order.front());
     for (std::size_t i = 1; i <= order.size(); ++i) {
         key(Qt::Key_Tab);
@@ -373,7 +465,40 @@ TEST_F(accessFixture, TabGoesThroughTheToolbarInOrder) {
         key(Qt::Key_Backtab);
         EXPECT_EQ(focus(), order[i - 1]) << "Shift+Tab to " << i - 1;
     }
+    clickInWindow(w.btnAct);
+    EXPECT_EQ(focus(), order.front());
+    EXPECT_EQ(accessibleOf(w.btnAct)->role(), QAccessible::Button);
+    EXPECT_EQ(accessibleOf(w.btnAct)->text(QAccessible::Name), "Status");
+    EXPECT_FALSE(accessibleOf(w.btnAct)->state().focusable);
 }
+
+// Opened again, the pop-up is on the port the field shows, chosen or connected to, so
+// that Enter keeps it; a screen reader hears the list named as the field is.
+class popupReopened : public accessFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(popupReopened, OnTheShownPort) {
+    ptyPair pty;
+    const bool atStart = GetParam();
+    ports = {"/dev/ttyACM0", atStart ? pty.path() : "/dev/ttyACM1", "/dev/ttyUSB0"};
+    build(atStart ? pty.path() : std::string());
+    showActive();
+    if (!atStart)
+        choose(ports[1]);
+    w.combo->setFocus();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(w.combo->popupVisible());
+    QListWidget* list = w.combo->popupList();
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(accessibleOf(list)->text(QAccessible::Name), "Serial port");
+    key(Qt::Key_Return);
+    EXPECT_TRUE(eventuallyGui([&] { return !w.combo->popupVisible(); }));
+    EXPECT_EQ(w.combo->shownText().toStdString(), ports[1]);
+    EXPECT_EQ(state.portName, ports[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(PortList, popupReopened, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ConnectedAtStart" : "Chosen");
+});
 
 struct pressKey {
     const char* name;

@@ -64,9 +64,9 @@ const writeCase writeCases[] = {
      {{"a", 1e-7}, {"b", -1.5e300}, {"c", 5e-324}, {"d", 1.7976931348623157e308}, {"e", 2.5e21}},
      R"({"a":1e-7,"b":-1.5e+300,"c":5e-324,"d":1.7976931348623157e+308,"e":2.5e+21})"},
     {"ZeroAndNegativeZero", {{"a", 0.0}, {"b", -0.0}, {"c", 0}}, R"({"a":0,"b":-0.0,"c":0})"},
-    {"IntegersBeyondADoubleTakeItsShortestDigits",
+    {"IntegersBeyondADoubleKeepEveryDigit",
      {{"a", 12345678901234567890u}, {"b", -9007199254740993}},
-     R"({"a":12345678901234567000,"b":-9007199254740992})"},
+     R"({"a":12345678901234567890,"b":-9007199254740993})"},
     {"OtherKinds",
      {{"t", true}, {"f", false}, {"n", nullptr}, {"l", {1, "x", nullptr}}},
      R"({"f":false,"l":[1,"x",null],"n":null,"t":true})"},
@@ -79,6 +79,36 @@ const writeCase writeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(JsonWriter, writerTable, ::testing::ValuesIn(writeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whole numbers a person typed into the file come back digit for digit, the largest
+// and smallest 64-bit ones too; only those beyond 64 bits are read as doubles.
+struct handEntryCase {
+    const char* name;
+    const char* line; // read, then written again
+};
+void PrintTo(const handEntryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class handEntryTable : public ::testing::TestWithParam<handEntryCase> {};
+
+TEST_P(handEntryTable, IsWrittenBackUnchanged) {
+    auto read = readFirstJsonValue(GetParam().line);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(writeJsonLine(*read), std::string(GetParam().line) + "\n");
+}
+
+const handEntryCase handEntryCases[] = {
+    {"JustPastADoublesIntegers", R"({"n":9007199254740993})"},
+    {"SmallestSigned", R"({"n":-9223372036854775808})"},
+    {"LargestSigned", R"({"n":9223372036854775807})"},
+    {"LargestUnsigned", R"({"n":18446744073709551615})"},
+    {"InAnArrayBesideTheSettings",
+     R"({"Port":"/dev/ttyACM0","ids":[9007199254740993,-9007199254740993]})"},
+};
+
+INSTANTIATE_TEST_SUITE_P(JsonWriter, handEntryTable, ::testing::ValuesIn(handEntryCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JsonWriter, NumbersReadBackToThemselvesThroughOurReader) {

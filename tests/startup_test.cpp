@@ -91,6 +91,27 @@ TEST(WindowIcon, FailedDecodeStillGivesTheWindowTheIcon) {
     }
 }
 
+// The icon's property change against the largest request a server takes (in four-byte
+// units, six of them the request's own fields).
+TEST(WindowIcon, FitsOneRequestOnlyWithinTheServersMaximum) {
+    const struct {
+        const char* name;
+        std::size_t words;
+        std::uint32_t maximum;
+        bool fits;
+    } rows[] = {
+        {"our icon without BIG-REQUESTS", 2 + 512 * 512, 65535, false},
+        {"our icon with BIG-REQUESTS", 2 + 512 * 512, 4194303, true},
+        {"exactly the maximum", 65529, 65535, true},
+        {"one word past it", 65530, 65535, false},
+        {"a maximum below the request's own fields", 0, 5, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(fitsOnePropertyChange(row.words, row.maximum), row.fits);
+    }
+}
+
 // The launcher's id goes back to the desktop as one value of the protocol's key-value
 // form, where a space would end it and a quote or backslash would be read as quoting.
 TEST(StartupNotification, RemoveMessageCarriesTheIdAsOneValue) {

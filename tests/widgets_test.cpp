@@ -1,13 +1,14 @@
 // The widgets and their handlers on the offscreen platform, in one application that
 // is set up the way the program sets up its own.
 #include "context_menu_button.h"
+#include "icon_button.h"
 #include "main_window.h"
-#include "monitor_window.h"
 #include "port_list.h"
 #include "startup/monitor_app.h"
 #include "text_grid.h"
 #include "theme.h"
 #include "themed_icons.h"
+#include "window_controls.h"
 
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -26,6 +28,7 @@
 
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace zepral {
 namespace {
@@ -78,6 +81,10 @@ TEST_F(windowFixture, FirstStartShowsTheControlsInToolbarOrder) {
 TEST_F(windowFixture, WindowGrowsWithTheDisplayAndNeverShrinks) {
     build();
     show();
+    // A longer placeholder (a connected port's name) widens it, up to the field's bound.
+    const QSize start = w.myWindow->size();
+    w.combo->setPlaceholder(std::string(200, 'x'));
+    ASSERT_TRUE(eventuallyGui([&] { return w.myWindow->width() > start.width(); }));
     const QSize first = w.myWindow->size();
     w.gridText->replaceText(std::string(90, 'M') + std::string(11, '\n'));
     ASSERT_TRUE(eventuallyGui([&] { return w.myWindow->width() > first.width(); }));
@@ -87,9 +94,6 @@ TEST_F(windowFixture, WindowGrowsWithTheDisplayAndNeverShrinks) {
     w.gridText->replaceText(std::string(11, '\n'));
     QTest::qWait(50);
     EXPECT_EQ(w.myWindow->size(), wide);
-    // A longer placeholder widens it too.
-    w.combo->setPlaceholder(std::string(200, 'x'));
-    EXPECT_TRUE(eventuallyGui([&] { return w.myWindow->width() > wide.width(); }));
 }
 
 TEST(TextGrid, SizeIsTheLongestRowByTheRows) {
@@ -285,6 +289,100 @@ TEST(Combo, PopupOpensBelowTheFieldAsWideAsIt) {
     EXPECT_LE((popup->pos() - combo->mapToGlobal(QPoint(0, combo->height()))).manhattanLength(), 4);
     EXPECT_EQ(combo->popupList()->count(), 2);
     popup->hide();
+}
+
+TEST(Combo, PopupIsAsTallAsItsRows) {
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"/dev/ttyACM0"}, twoPorts,
+          std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyACM1", "/dev/ttyACM2",
+                                   "/dev/ttyUSB0"}}) {
+        SCOPED_TRACE(options.size());
+        QWidget top;
+        auto* combo = new portList(options, {});
+        (new QHBoxLayout(&top))->addWidget(combo);
+        top.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&top));
+        combo->showPopup();
+        QListWidget* list = combo->popupList();
+        ASSERT_TRUE(eventuallyGui([&] { return list->isVisible(); }));
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        EXPECT_EQ(list->viewport()->height(), last.bottom() + 1);
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+        list->window()->hide();
+    }
+}
+
+// A short name for a pseudo-terminal, as a sensor's port has, removed at the end.
+class portLink {
+  public:
+    portLink(const std::string& target, std::string name) : path(std::move(name)) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(target, path);
+    }
+    ~portLink() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    portLink(const portLink&) = delete;
+    portLink& operator=(const portLink&) = delete;
+    const std::string path;
+};
+
+TEST_F(windowFixture, ChosenPortIsShownWholeAndConnectKeepsTheWindowsSize) {
+    ptyPair a, b;
+    const std::string base = "/tmp/ttyZ" + std::to_string(::getpid());
+    const portLink first(a.path(), base + "ACM0"), second(b.path(), base + "ACM1");
+    ports = {first.path, second.path};
+    build();
+    show();
+    choose(second.path);
+    EXPECT_FALSE(w.combo->textCutShort());
+    EXPECT_EQ(w.combo->fieldText(), QString::fromStdString(second.path));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QSize window = w.myWindow->size();
+    const QRect connectButton = w.btnConnect->geometry();
+
+    w.btnConnect->click();
+    ASSERT_TRUE(state.connected.load());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(w.myWindow->size(), window);
+    EXPECT_EQ(w.btnConnect->geometry(), connectButton);
+    EXPECT_EQ(w.combo->fieldText(), QString::fromStdString(second.path));
+}
+
+// Longer names than the field holds, remembered or listed: cut in the middle, so that
+// the end where two ports differ stays in sight; the field stops growing at its bound.
+TEST(Combo, NameLongerThanTheFieldIsCutInTheMiddle) {
+    const std::string byId = "/dev/serial/by-id/usb-ZEPRAL_ZEPRAL-6N_5D8A3F21-if00";
+    portList shortOnly({"/dev/ttyACM0"}, {});
+    for (const char* how : {"connected", "listed"}) {
+        SCOPED_TRACE(how);
+        portList combo(std::string(how) == "listed" ? std::vector<std::string>{byId}
+                                                    : std::vector<std::string>{},
+                       {});
+        if (std::string(how) == "connected")
+            combo.setPlaceholder(byId);
+        else
+            clickOption(combo, byId);
+        combo.resize(combo.sizeHint());
+        const QString shown = combo.fieldText();
+        EXPECT_TRUE(combo.textCutShort());
+        EXPECT_TRUE(shown.startsWith("/dev/")) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith("-if00")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        EXPECT_GT(combo.sizeHint().width(), shortOnly.sizeHint().width());
+        EXPECT_LT(combo.sizeHint().width(),
+                  combo.fontMetrics().horizontalAdvance(QString::fromStdString(byId)));
+        combo.popupList()->window()->hide();
+    }
+}
+
+TEST_F(windowFixture, MenuButtonIsAsLargeAsTheIconButtons) {
+    build();
+    show();
+    EXPECT_EQ(w.menuBtn->text(), "+");
+    EXPECT_EQ(w.menuBtn->size(), w.btnScan->size());
+    EXPECT_EQ(w.menuBtn->size(), w.btnAct->size());
 }
 
 TEST_F(windowFixture, ChoosingAPortChangesPortNameOnly) {

@@ -5,6 +5,7 @@
 #include "accessibility/port_list_accessible.h"
 #include "accessibility/text_grid_accessible.h"
 #include "context_menu_button.h"
+#include "icon_button.h"
 #include "information_panel.h"
 #include "main_window.h"
 #include "port_list.h"

@@ -1,7 +1,7 @@
 #include "accessibility/button_accessible.h"
 
 #include "context_menu_button.h"
-#include "main_window.h"
+#include "icon_button.h"
 
 #include <QMetaObject>
 

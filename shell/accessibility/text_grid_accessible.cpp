@@ -2,7 +2,23 @@
 
 #include "text_grid.h"
 
+#include <QRegularExpression>
+
 namespace zepral {
+
+// The display shows "16.12.2026 03:44:37:  23.5 C"; spoken in that order, the date and
+// time take seconds before the value. The time stays, to tell one reading from the next.
+QString spokenReading(const QString& shown) {
+    static const QRegularExpression line(
+        QStringLiteral(R"(^\d{2}\.\d{2}\.\d{4} (\d{2}:\d{2}:\d{2}):\s+(?:(-?\d+\.\d) C|(Err))$)"));
+    const QRegularExpressionMatch m = line.match(shown);
+    if (!m.hasMatch())
+        return shown;
+    const QString value = m.captured(3).isEmpty()
+                              ? m.captured(2) + QStringLiteral(" degrees Celsius")
+                              : QStringLiteral("Reading failed");
+    return value + QStringLiteral(", ") + m.captured(1);
+}
 
 readingAnnouncement::readingAnnouncement(QAccessibleInterface* display)
     : partAccessible(display, QAccessible::Notification) {}
@@ -113,7 +129,7 @@ void textGridAccessible::rowsReplaced() {
     lines.removeAll(QString());
     auto* announcement = static_cast<readingAnnouncement*>(announcement_.get());
     if (!lines.isEmpty() && announcement != nullptr)
-        announcement->announce(lines.join(QLatin1Char(' ')));
+        announcement->announce(spokenReading(lines.join(QLatin1Char(' '))));
 }
 
 void announceNewRows(textGrid& grid) {

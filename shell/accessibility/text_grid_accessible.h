@@ -2,13 +2,18 @@
 // The display as assistive technology sees it: a read-only, multi-line text holding the
 // rows, which tells its listeners of every new text. A screen reader speaks new text only
 // of the object with the focus, which the display never has; so the display also holds
-// an announcement, a notification named by the newest reading that shows up with it.
+// an announcement, a notification named by the newest reading, spoken value first, that
+// shows up with it.
 #include "accessibility/part_accessible.h"
 #include "accessibility/read_only_text_accessible.h"
 
 namespace zepral {
 
 class textGrid;
+
+// A display line as it is announced: the value first, then the time ("23.5 degrees
+// Celsius, 03:44:37", "Reading failed, 03:44:38"); any other text as it is.
+QString spokenReading(const QString& shown);
 
 class readingAnnouncement : public partAccessible {
   public:

@@ -99,11 +99,13 @@ void writeValue(const nlohmann::json& v, std::string& out) {
     case t::boolean:
         out += v.get<bool>() ? "true" : "false";
         break;
+    // Whole numbers are written from their 64 bits, not through a double, which would
+    // change those beyond 2^53 that a person typed into the file.
     case t::number_integer:
-        writeNumber(static_cast<double>(v.get<std::int64_t>()), out);
+        out += std::to_string(v.get<std::int64_t>());
         break;
     case t::number_unsigned:
-        writeNumber(static_cast<double>(v.get<std::uint64_t>()), out);
+        out += std::to_string(v.get<std::uint64_t>());
         break;
     case t::number_float:
         writeNumber(v.get<double>(), out);

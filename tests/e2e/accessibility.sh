@@ -15,6 +15,11 @@ focused_is() { [ "$(probe focused "$MON_PID")" = "$1" ]; }
 # Events heard since the mark, one a line: "type | role | name | detail1 | data".
 mark_events() { MARK=$(wc -l <"$T/events"); }
 heard() { tail -n +$((MARK + 1)) "$T/events" | grep -Eq -- "$1"; }
+# The controls that took the focus since the mark, "role | name" each, joined by ", ".
+focus_path() {
+  tail -n +$((MARK + 1)) "$T/events" | sed -n 's/^focus: | \([^|]*\) | \([^|]*\) |.*/\1 | \2/p' |
+    paste -sd, - | sed 's/,/, /g'
+}
 # Presses Tab until the control named $1 has the focus, each time waiting for the focus
 # to move on.
 tab_to() {
@@ -90,7 +95,9 @@ display_shows() { probe get "$MON_PID" text Reading | grep -Eq "^Reading \| $rea
 wait_until 10 display_shows || fail "the display's text is $(probe get "$MON_PID" text Reading)"
 wait_until 5 heard "'^object:text-changed:insert \| text \| Reading \| 0 \| $reading'" ||
   fail "no text-changed event for the reading: $(tail -n 5 "$T/events")"
-wait_until 5 heard "'^object:state-changed:showing \| notification \| $reading \| 1 \|'" ||
+# Announced value first: a screen reader would spend seconds on the date.
+spoken='23\.5 degrees Celsius, [0-9]{2}:[0-9]{2}:[0-9]{2}'
+wait_until 5 heard "'^object:state-changed:showing \| notification \| $spoken \| 1 \|'" ||
   fail "the reading was not announced: $(tail -n 5 "$T/events")"
 close_monitor || fail "exit status $?"
 
@@ -119,8 +126,13 @@ keys space
 wait_until 5 heard "'^object:state-changed:showing \| alert \| Information \| 1 \|'" ||
   fail "the dialog was not announced: $(tail -n 5 "$T/events")"
 wait_until 5 heard "'^focus: \| push button \| OK \|'" || fail "the focus did not move to OK"
+# Straight to OK and straight back: a screen reader speaks every control on the way.
+[ "$(focus_path)" = "push button | OK" ] || fail "the focus went $(focus_path) to the dialog"
+mark_events
 keys Return
 wait_until 5 focused_is "'push button | Connect'" ||
   fail "after the dialog the focus is on \"$(probe focused "$MON_PID")\""
+wait_until 5 heard "'^focus: \| push button \| Connect \|'" || fail "no focus event for Connect"
+[ "$(focus_path)" = "push button | Connect" ] || fail "the focus went $(focus_path) from the dialog"
 close_monitor || fail "exit status $?"
 echo PASS

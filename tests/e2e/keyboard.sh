@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The keyboard alone: Tab from the first control to the menu button, Space opens the
-# action menu, Escape closes it with nothing sent, Down opens it again with its first
-# item current, and Enter on "Temperature" sends the request and shows the reading.
+# The keyboard alone: Shift+Tab from the first control (the port list) to the menu
+# button, Space opens the action menu, Escape closes it with nothing sent, Down opens it
+# again with its first item current, and Enter on "Temperature" sends the request and shows the reading.
 source "$(dirname "$0")/lib.sh"
 start_x
 fake_system
@@ -11,7 +11,7 @@ remember '{"Port":"/dev/ttyACM0"}'
 start_monitor
 [ "$(title)" = "$TITLE (connected)" ] || fail "title is \"$(title)\""
 focus_window
-keys Tab space
+keys shift+Tab space
 wait_until 5 menu_shown || fail "Space on the menu button did not open the menu"
 keys Escape
 wait_until 5 '! menu_shown' || fail "Escape did not close the menu"

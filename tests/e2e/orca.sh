@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# What Orca, the screen reader, says while only the keyboard is used: the port chosen in
-# the list, the connect button's new name once connected, and a reading asked for from
-# the menu. Orca runs with no speech engine and writes each phrase it would speak to its
+# What Orca, the screen reader, says while only the keyboard is used: the port list first,
+# the port chosen in it, the connect button's new name once connected, and a reading
+# asked for from the menu, its value before its time. Orca runs with no speech engine and writes each phrase it would speak to its
 # debug log as "SPEECH OUTPUT: '...'", beside its handling of every event: the log is the
 # check, and it must show no error for our events.
 A11Y_TOOLS=orca
@@ -50,14 +50,8 @@ wait_until 30 '[ -s "$LOG" ] && spoken | grep -q "Screen reader on"' ||
 # No setting forces the toolkit's accessibility on: a running screen reader does.
 start_monitor
 focus_window
-said '^Status push button' "when the window took the focus"
-mark
-keys Tab
-said '^Actions push button' "on Tab"
-mark
-keys Tab
-said '^Serial port combo box' "on Tab"
-
+said '^Serial port combo box' "when the window took the focus"
+! spoken | grep -q 'Status' || fail "Orca spoke of the status icon at start: $(spoken | tr '\n' '|')"
 mark
 keys Right
 said '/dev/ttyACM0' "when the port was chosen"
@@ -72,14 +66,15 @@ wait_until 5 '[ "$(title)" = "$TITLE (connected)" ]' || fail "title is \"$(title
 
 # Back to "+", the menu, and Temperature: the simulator answers the request.
 mark
-keys shift+Tab shift+Tab shift+Tab
-said '^Actions push button' "on Shift+Tab"
+keys Tab
+said '^Actions push button' "on Tab"
 mark
 keys space
 said '^Temperature' "when the menu opened"
 mark
 keys Return
-said '[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}: +23\.5 C' "for the reading"
+# The value first, then the time, after the role only.
+said '^(notification )?23\.5 degrees Celsius, [0-9]{2}:[0-9]{2}:[0-9]{2}' "for the reading"
 
 errors=$(grep -nE 'Traceback|IndexError|ERROR: Could not process|bad content sent to speak' "$LOG")
 [ -z "$errors" ] || fail "Orca's log shows errors: $errors"

@@ -3,11 +3,11 @@
 // temporary HOME, a few user actions, and the test main that sets the toolkit up the way
 // the program does.
 #include "main_window.h"
-#include "monitor_window.h"
 #include "port_list.h"
 #include "startup/monitor_app.h"
 #include "startup/startup_prefetch.h"
 #include "theme.h"
+#include "window_controls.h"
 
 #include "support/temp_dir.h"
 
@@ -66,8 +66,7 @@ class windowFixture : public ::testing::Test {
         }
         app = std::make_unique<monitorApp>("org.zepral6n.test", settingsFile());
         applyThemeAtStartup(*app);
-        w = buildControls(
-            state, *app, [this] { return ports; }, prefetch);
+        w = buildControls(state, *app, [this] { return ports; }, prefetch);
         layOut(w);
     }
     void show() {
@@ -91,7 +90,7 @@ class windowFixture : public ::testing::Test {
     std::vector<std::string> ports;
     std::unique_ptr<monitorApp> app;
     connectionState state;
-    monitorWindow w;
+    windowControls w;
 };
 
 inline int runOffscreenWidgetTests(int argc, char** argv) {

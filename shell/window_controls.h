@@ -19,7 +19,7 @@ class portList;
 class startupPrefetch;
 class textGrid;
 
-struct monitorWindow {
+struct windowControls {
     mainWindow* myWindow = nullptr;
     iconButton* btnAct = nullptr;
     contextMenuButton* menuBtn = nullptr;
@@ -35,10 +35,10 @@ using portScanner = std::function<std::vector<std::string>()>;
 // Start-up steps 4 to 12: the window, its controls with their handlers, the automatic
 // reconnect, and the action menu with menuBtn. scanPorts lists the sensor ports; the
 // icon and the display's font come from prefetch.
-monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
-                            startupPrefetch& prefetch);
+windowControls buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
+                             startupPrefetch& prefetch);
 
 // Step 14: the toolbar above the display, every control at its minimum size.
-void layOut(const monitorWindow& w);
+void layOut(const windowControls& w);
 
 } // namespace zepral

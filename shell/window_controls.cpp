@@ -1,7 +1,9 @@
-#include "monitor_window.h"
+#include "window_controls.h"
 
 #include "action_menu.h"
+#include "connect_button.h"
 #include "context_menu_button.h"
+#include "icon_button.h"
 #include "main_window.h"
 #include "port_list.h"
 #include "startup/monitor_app.h"
@@ -15,9 +17,9 @@
 
 namespace zepral {
 
-monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
-                            startupPrefetch& prefetch) {
-    monitorWindow w;
+windowControls buildControls(connectionState& state, monitorApp& myApp, portScanner scanPorts,
+                             startupPrefetch& prefetch) {
+    windowControls w;
 
     // 4. The main window: titled, fixed size, with the application icon at full size.
     w.myWindow = new mainWindow;
@@ -32,11 +34,13 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     // 6. btnAct: a radio-button icon that does nothing.
     w.btnAct = new iconButton(iconKind::radio, [](iconButton&) {});
     w.btnAct->setObjectName("btnAct");
+    // Out of the Tab chain: the first thing a screen reader says is then the port list,
+    // not a button without an action. It stays in the accessible tree.
+    w.btnAct->setFocusPolicy(Qt::NoFocus);
     timelineStepDone(6);
 
     // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
-    w.combo =
-        new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
+    w.combo = new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
     w.combo->setObjectName("combo");
     timelineStepDone(7);
 
@@ -54,11 +58,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     timelineStepDone(9);
 
     // 10. btnConnect: the connect toggle.
-    mainWindow* myWindow = w.myWindow;
-    w.btnConnect =
-        new iconButton(iconKind::confirm, [&state, myWindow, combo, &myApp](iconButton& self) {
-            toggleConnection(state, self, *myWindow, *combo, myApp);
-        });
+    w.btnConnect = newConnectButton(state, *w.myWindow, *w.combo, myApp);
     w.btnConnect->setObjectName("btnConnect");
     timelineStepDone(10);
 
@@ -74,7 +74,7 @@ monitorWindow buildControls(connectionState& state, monitorApp& myApp, portScann
     return w;
 }
 
-void layOut(const monitorWindow& w) {
+void layOut(const windowControls& w) {
     auto* row1 = new QHBoxLayout;
     const std::initializer_list<QWidget*> toolbar{w.btnAct, w.menuBtn, w.combo, w.btnScan,
                                                   w.btnConnect};
@@ -92,6 +92,7 @@ void layOut(const monitorWindow& w) {
     // Tab goes through the toolbar in its order, whatever order the controls were made in.
     for (auto it = toolbar.begin(); it + 1 != toolbar.end(); ++it)
         QWidget::setTabOrder(*it, *(it + 1));
+    w.combo->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace zepral
