@@ -28,6 +28,13 @@ double ms(steady::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Ends the benchmark with its reason, so that make bench can name what failed.
+[[noreturn]] void failWith(const char* what) {
+    std::fprintf(stderr, "latency-bench: %s\n", what);
+    std::fflush(stderr);
+    ::_exit(1);
+}
+
 void report(const char* name, std::vector<double> v) {
     std::sort(v.begin(), v.end());
     auto at = [&](double q) {
@@ -47,13 +54,13 @@ int main(int argc, char** argv) {
     int controller = -1, terminal = -1;
     char name[256];
     if (::openpty(&controller, &terminal, name, nullptr, nullptr) != 0)
-        return 1;
+        failWith("openpty failed");
 
     textGrid grid;
     connectionState state;
     auto port = serialPort::open(name);
     if (!port)
-        return 1;
+        failWith(("cannot open the pseudo-terminal: " + port.error()).c_str());
     state.ser.store(*port);
     state.connected.store(true, std::memory_order_release);
     std::jthread receiver(
@@ -68,18 +75,22 @@ int main(int argc, char** argv) {
         const QString expected = QString::asprintf("%5.1f C", i / 10.0);
         const auto sent = steady::now();
         if (::write(controller, frame, 6) != 6)
-            return 1;
+            failWith("cannot write the reply");
         while (!grid.rows().value(0).endsWith(expected))
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                             5);
         reply.push_back(ms(steady::now() - sent));
     }
 
+    // The port of the first half is let go first: it would keep the next open out, as any
+    // port in use does.
+    state.connected.store(false, std::memory_order_release);
+    (*port)->close();
     std::vector<double> close;
     for (int i = 0; i < rounds / 2; ++i) {
         auto p = serialPort::open(name);
         if (!p)
-            return 1;
+            failWith(("cannot open the pseudo-terminal again: " + p.error()).c_str());
         state.connected.store(false, std::memory_order_release);
         std::this_thread::sleep_for(std::chrono::milliseconds(60));
         state.ser.store(*p);

@@ -116,7 +116,9 @@ double timedSlot(const sensorGroup& g, std::chrono::milliseconds timeout) {
                     marks[waits] = steady::now();
                     return ++waits == 2;
                 }},
-                [&]() -> outcome<std::vector<sensorIdentity>> { return g.identities; });
+                [&]() -> outcome<sensorList> {
+                    return sensorList{g.identities, {}};
+                });
     if (!err.str().empty() && out.str().find(" 0\n") == std::string::npos)
         std::fprintf(stderr, "read-slot-bench: %s", err.str().c_str());
     return std::chrono::duration<double, std::milli>(marks[1] - marks[0]).count();

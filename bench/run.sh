@@ -159,7 +159,19 @@ fig[cpu.off]=$(idle_cpu "$MONITOR")
 remember '{"Port":"/dev/ttyACM0"}'
 fig[cpu.on]=$(idle_cpu "$MONITOR")
 fig[cpu.floor]=$(idle_cpu "$FLOOR")
-latency=$("$BUILD/bench/latency-bench" 200)
+# benchmark NAME FIGURE COMMAND...: the output of a benchmark, which must end well and
+# print FIGURE (a regex); otherwise the whole run fails, naming it.
+benchmark() {
+  local name=$1 figure=$2 out
+  shift 2
+  out=$("$@") || { echo "bench: $name failed (exit status $?)" >&2; exit 1; }
+  grep -Eq "$figure" <<<"$out" || { echo "bench: $name printed no figure" >&2; exit 1; }
+  printf '%s\n' "$out"
+}
+number='[0-9]+\.[0-9]+'
+latency=$(benchmark latency-bench \
+  "^reply-to-display p50 $number ms p99 $number ms.*"$'\n'"disconnect-close p50 $number ms p99 $number ms" \
+  "$BUILD/bench/latency-bench" 200) || exit 1
 
 row() { printf '%-46s %12s %12s %7s  %s\n' "$@"; }
 row "figure (median; start-up: $(wc -l <"$T/rounds") rounds)" monitor floor ratio target
@@ -176,7 +188,7 @@ done <<<"$latency"
 echo
 # zepral6n-read's slot with --all over 1, 4 and 16 simulated sensors (also run on its own:
 # build/default/bench/read-slot-bench [ROUNDS [TIMEOUT_MS]]).
-"$BUILD/bench/read-slot-bench" "$ROUNDS"
+benchmark read-slot-bench "every sensor answers at once +$number" "$BUILD/bench/read-slot-bench" "$ROUNDS" || exit 1
 if [ -n "$TIMELINE_BUILD" ]; then
   echo
   echo "start-up timeline, medians of $TIMELINE_RUNS runs of the bench build: each mark from the one"

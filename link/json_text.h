@@ -20,4 +20,9 @@ std::string validUtf8(std::string_view s);
 void appendJsonString(std::string_view s, std::string& out);
 std::string jsonString(std::string_view s);
 
+// Bytes from a device (a reply, a USB serial string) for a terminal or a CSV cell:
+// printable ASCII as it is, every other byte and the backslash as \xHH, so that no
+// control character reaches a terminal.
+std::string shownBytes(std::string_view bytes);
+
 } // namespace zepral

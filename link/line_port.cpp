@@ -1,6 +1,10 @@
 #include "line_port.h"
 
+#include "deadline.h"
+
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -10,6 +14,9 @@ namespace zepral {
 namespace {
 
 using steadyClock = std::chrono::steady_clock;
+
+// How often a busy line is tried again: readers hold it for milliseconds.
+constexpr auto busyRetry = std::chrono::milliseconds(10);
 
 bool setLineSize(int fd) {
     termios t{};
@@ -46,27 +53,71 @@ bool setRaw(int fd) {
     return ::tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
+enum class claim { ours, busy, failed };
+
+// The lock first, on the open file of the device node that every opener shares, so
+// that readers take turns and meet the monitor there; then the terminal's exclusive
+// claim, which keeps out everyone but root, who could otherwise set up, flush and
+// write to a line that another program is using, and race it for the replies.
+claim take(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? claim::busy : claim::failed;
+    int held = 0;
+    // Where the kernel cannot say, the open goes on.
+    if (::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0)
+        return claim::busy;
+    return claim::ours;
+}
+
+// Sleeps one retry step, or less before busyUntil; false when stop came.
+bool pauseUnlessStopped(steadyClock::time_point busyUntil, int stop) {
+    const auto until = std::min(busyUntil, steadyClock::now() + busyRetry);
+    for (;;) {
+        pollfd fd{stop, POLLIN, 0}; // poll passes over a descriptor of -1
+        const timespec left = timeLeft(until);
+        int rc = ::ppoll(&fd, 1, &left, nullptr);
+        if (rc < 0 && errno == EINTR)
+            continue; // restartable; the time left is worked out afresh
+        return !(rc > 0 && fd.revents != 0);
+    }
+}
+
 } // namespace
 
-outcome<linePort> linePort::open(const std::string& path, steadyClock::time_point, int) {
+outcome<linePort> linePort::open(const std::string& path, steadyClock::time_point busyUntil,
+                                 int stop) {
     linePort port;
-    // Non-blocking, so that the open never waits for a carrier; set back below.
-    port.fd_ = uniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (!port.fd_)
-        return fileFailure("open", path);
-    const int fd = port.fd_.get();
-    int held = 0;
-    if (::ioctl(fd, TIOCGEXCL, &held) == 0 && held != 0) {
-        port.fd_.reset();
-        return fileFailure("open", path, EBUSY);
+    for (;;) {
+        // Non-blocking, so that the open never waits for a carrier.
+        uniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+        if (!opened && errno != EBUSY)
+            return fileFailure("open", path);
+        // A line claimed by another is busy as the kernel fails an unprivileged open of
+        // it; a busy line is closed untouched.
+        const claim got = opened ? take(opened.get()) : claim::busy;
+        if (got == claim::failed)
+            return fileFailure("lock", path);
+        if (got == claim::ours) {
+            port.fd_ = std::move(opened);
+            break;
+        }
+        opened.reset();
+        if (steadyClock::now() >= busyUntil)
+            return fileFailure("open", path, EBUSY);
+        if (!pauseUnlessStopped(busyUntil, stop))
+            return fileFailure("open", path, ECANCELED);
     }
+
+    const int fd = port.fd_.get();
+    // Kept to be put back at the close: a mistyped path may name a console.
+    if (::tcgetattr(fd, &port.saved_) != 0)
+        return fileFailure("set attributes of", path);
+    port.claimed_ = ::ioctl(fd, TIOCEXCL) == 0;
     if (!setLineSize(fd) || !setRaw(fd)) {
         const int err = errno;
         port.close();
         return fileFailure("set attributes of", path, err);
     }
-    port.setBlocking();
-    port.claimed_ = ::ioctl(fd, TIOCEXCL) == 0;
     return port;
 }
 
@@ -76,6 +127,8 @@ std::string linePort::close() {
     const int fd = fd_.get();
     // Output the line has not taken is dropped, so that neither putting the settings
     // back nor the close waits for it.
+    ::tcflush(fd, TCOFLUSH);
+    ::tcsetattr(fd, TCSANOW, &saved_);
     if (claimed_)
         ::ioctl(fd, TIOCNXCL);
     // The lock goes with the descriptor.

@@ -1,5 +1,7 @@
 #include "port_choice.h"
 
+#include "json_text.h"
+
 namespace zepral {
 namespace {
 
@@ -14,13 +16,13 @@ std::string namesOf(const std::vector<sensorIdentity>& sensors) {
 
 } // namespace
 
-outcome<std::vector<sensorIdentity>> listSensors(const scanRoots& roots) {
-    auto ports = listPorts(roots, ttySProbe::off);
-    if (!ports)
-        return failure{"Error while enumerating serial ports: " + ports.error()};
-    if (ports->empty())
+outcome<sensorList> listSensors(const scanRoots& roots) {
+    auto listing = listPortsSkipping(roots, ttySProbe::off);
+    if (!listing)
+        return failure{"Error while enumerating serial ports: " + listing.error()};
+    if (listing->ports.empty() && listing->skipped.empty())
         return failure{"No serial ports found!"};
-    return sensorIdentities(*ports);
+    return sensorList{sensorIdentities(listing->ports), std::move(listing->skipped)};
 }
 
 outcome<sensorIdentity> onlySensor(const std::vector<sensorIdentity>& sensors) {
@@ -52,7 +54,7 @@ outcome<sensorIdentity> sensorWithSerial(const std::vector<sensorIdentity>& sens
 std::string sensorName(const sensorIdentity& sensor) {
     if (sensor.serial.empty())
         return sensor.port + " (no serial number)";
-    return sensor.port + " (serial number " + sensor.serial + ")";
+    return sensor.port + " (serial number " + shownBytes(sensor.serial) + ")";
 }
 
 } // namespace zepral

@@ -8,10 +8,16 @@
 
 namespace zepral {
 
+struct sensorList {
+    std::vector<sensorIdentity> sensors;
+    std::vector<std::string> skipped; // a line for each candidate left out, and why
+};
+
 // Every sensor among roots, in byte order of the ports. Listed without the ttyS probe:
-// a USB sensor is never a ttyS port. A failure says in words why there is no list: the
-// listing failed, or there is no serial port at all.
-outcome<std::vector<sensorIdentity>> listSensors(const scanRoots& roots = {});
+// a USB sensor is never a ttyS port. A candidate that cannot be described is left out
+// (listPortsSkipping). A failure says in words why there is no list: the device
+// directory cannot be read, or there is no serial port at all.
+outcome<sensorList> listSensors(const scanRoots& roots = {});
 
 // The one sensor among those listed; a failure says why there is none to use: no sensor,
 // or several (named).

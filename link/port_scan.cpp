@@ -80,8 +80,9 @@ std::string lastElement(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The first line of a sysfs attribute; a missing file is the empty text.
-outcome<std::string> firstLine(const std::string& path) {
+// The first line of a sysfs attribute; a missing file is the empty text. An empty file
+// is the failure "EOF", or one that names the file when named.
+outcome<std::string> firstLine(const std::string& path, bool named) {
     uniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         if (errno == ENOENT)
@@ -103,14 +104,16 @@ outcome<std::string> firstLine(const std::string& path) {
             break;
     }
     if (content.empty())
-        return failure{"EOF"};
+        return failure{named ? path + ": empty file" : "EOF"};
     content = content.substr(0, content.find('\n'));
     if (!content.empty() && content.back() == '\r')
         content.pop_back();
     return content;
 }
 
-outcome<portDetails> describe(const std::string& devicePath, const std::string& sysRoot) {
+// named: every failure names the file it concerns.
+outcome<portDetails> describe(const std::string& devicePath, const std::string& sysRoot,
+                              bool named = false) {
     const std::string link = sysRoot + "/class/tty/" + lastElement(devicePath) + "/device";
     struct stat st;
     if (::lstat(link.c_str(), &st) != 0)
@@ -134,13 +137,13 @@ outcome<portDetails> describe(const std::string& devicePath, const std::string& 
     else
         return details;
 
-    auto vendor = firstLine(usbDevice + "/idVendor");
+    auto vendor = firstLine(usbDevice + "/idVendor", named);
     if (!vendor)
         return failure{vendor.error()};
-    auto product = firstLine(usbDevice + "/idProduct");
+    auto product = firstLine(usbDevice + "/idProduct", named);
     if (!product)
         return failure{product.error()};
-    auto serial = firstLine(usbDevice + "/serial");
+    auto serial = firstLine(usbDevice + "/serial", named);
     if (!serial)
         return failure{serial.error()};
     details.isUsb = true;
@@ -216,6 +219,21 @@ outcome<std::vector<portDetails>> listPorts(const scanRoots& roots, ttySProbe pr
         ports.push_back(std::move(*details));
     }
     return ports;
+}
+
+outcome<skippingListing> listPortsSkipping(const scanRoots& roots, ttySProbe probe) {
+    auto candidates = listCandidates(roots.dev, probe);
+    if (!candidates)
+        return failure{candidates.error()};
+    skippingListing listing;
+    for (const auto& path : *candidates) {
+        auto details = describe(path, roots.sys, true);
+        if (details)
+            listing.ports.push_back(std::move(*details));
+        else
+            listing.skipped.push_back(path + " left out: " + details.error());
+    }
+    return listing;
 }
 
 std::vector<sensorIdentity> sensorIdentities(const std::vector<portDetails>& ports) {

@@ -46,6 +46,18 @@ outcome<std::vector<std::string>> listCandidates(const std::string& devRoot,
 outcome<std::vector<portDetails>> listPorts(const scanRoots& roots,
                                             ttySProbe probe = ttySProbe::on);
 
+// The same, but a candidate that cannot be described (a dangling device link, an empty
+// attribute of an unrelated adapter, a device unplugged during the listing) is left out
+// with a line that names the file and why, so that one broken port elsewhere does not
+// stop a program that looks for the sensor alone; only a device directory that cannot
+// be read fails it.
+struct skippingListing {
+    std::vector<portDetails> ports;
+    std::vector<std::string> skipped;
+};
+outcome<skippingListing> listPortsSkipping(const scanRoots& roots,
+                                           ttySProbe probe = ttySProbe::on);
+
 // The ports that belong to the sensor, in listing order.
 std::vector<std::string> sensorPorts(const std::vector<portDetails>& ports);
 // The same with their identities.

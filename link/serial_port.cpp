@@ -12,6 +12,10 @@
 namespace zepral {
 namespace {
 
+// A reader holds the port for a few milliseconds; a port locked for longer is in use,
+// and the connect that waits for it keeps the window waiting.
+constexpr auto busyBound = std::chrono::milliseconds(250);
+
 // A closed port answers as a closed descriptor would; a read woken by close() as
 // a cancelled one.
 constexpr int closedError = EBADF;
@@ -20,7 +24,7 @@ constexpr int wokenError = ECANCELED;
 } // namespace
 
 outcome<std::shared_ptr<serialPort>> serialPort::open(const std::string& path) {
-    auto line = linePort::open(path, std::chrono::steady_clock::now());
+    auto line = linePort::open(path, std::chrono::steady_clock::now() + busyBound);
     if (!line)
         return line.why();
     // The receiver waits in its reads, and a write of the two request bytes does not
@@ -64,7 +68,9 @@ std::string serialPort::close() {
     return error;
 }
 
-ioResult serialPort::read(std::span<std::uint8_t> buffer) { return readWaiting(buffer, nullptr); }
+ioResult serialPort::read(std::span<std::uint8_t> buffer) {
+    return readWaiting(buffer, nullptr);
+}
 
 ioResult serialPort::read(std::span<std::uint8_t> buffer,
                           std::chrono::steady_clock::time_point deadline) {

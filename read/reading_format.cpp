@@ -77,6 +77,9 @@ std::string promMetric(const char* name, const char* help, std::span<const readi
                        std::string (*value)(const reading&)) {
     std::string out = std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
     for (const auto& r : readings) {
+        // No sensor at all: nothing to name, and zepral6n_sensors_found says so.
+        if (r.port.empty() && r.serial.empty())
+            continue;
         // A failed reading has no temperature: the sample is left out rather than given
         // a made-up value, and zepral6n_reading_ok says why.
         const std::string v = value(r);
@@ -99,7 +102,7 @@ std::string okText(const reading& r) {
     return statusOf(r) == readingStatus::ok ? "1" : "0";
 }
 
-std::string prometheusText(std::span<const reading> readings) {
+std::string prometheusText(std::span<const reading> readings, std::size_t sensorsFound) {
     return promMetric("zepral6n_temperature_celsius",
                       "Temperature measured by the ZEPRAL-6N sensor, in degrees Celsius.", readings,
                       celsiusText) +
@@ -108,7 +111,10 @@ std::string prometheusText(std::span<const reading> readings) {
                       stampText) +
            promMetric("zepral6n_reading_ok",
                       "1 when the sensor answered with a reading, 0 when it did not.", readings,
-                      okText);
+                      okText) +
+           "# HELP zepral6n_sensors_found How many sensors the port listing found for this "
+           "reading.\n# TYPE zepral6n_sensors_found gauge\nzepral6n_sensors_found " +
+           std::to_string(sensorsFound) + "\n";
 }
 
 std::string jsonSerial(const reading& r) {
@@ -122,8 +128,8 @@ std::string lineOf(readFormat format, const reading& r) {
     case readFormat::value:
         return celsiusText(r) + "\n";
     case readFormat::csv:
-        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(r.serial) + "," +
-               celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
+        return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(shownBytes(r.serial)) +
+               "," + celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
     case readFormat::json: {
         const std::string celsius = celsiusText(r);
         return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
@@ -140,8 +146,14 @@ std::string lineOf(readFormat format, const reading& r) {
 } // namespace
 
 std::string rfc3339Time(std::chrono::system_clock::time_point when) {
-    std::string s =
-        localTimeText(std::chrono::system_clock::to_time_t(when), "%Y-%m-%dT%H:%M:%S%z");
+    const auto sinceEpoch = std::chrono::floor<std::chrono::milliseconds>(when.time_since_epoch());
+    const auto whole = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
+    const auto t = static_cast<std::time_t>(whole.count());
+    // Readings may be a tenth of a second apart; RFC 3339 allows the fraction.
+    char fraction[24];
+    std::snprintf(fraction, sizeof fraction, ".%03lld",
+                  static_cast<long long>((sinceEpoch - whole).count()));
+    std::string s = localTimeText(t, "%Y-%m-%dT%H:%M:%S") + fraction + localTimeText(t, "%z");
     // strftime's %z is +0100; RFC 3339 wants +01:00.
     if (s.size() >= 5)
         s.insert(s.size() - 2, ":");
@@ -152,12 +164,14 @@ std::string formatHeader(readFormat format) {
     return format == readFormat::csv ? "time,port,serial,celsius,status\n" : "";
 }
 
-std::string formatReadings(readFormat format, std::span<const reading> readings, bool named) {
+std::string formatReadings(readFormat format, std::span<const reading> readings, bool named,
+                           std::size_t sensorsFound) {
     if (format == readFormat::prometheus)
-        return prometheusText(readings);
+        return prometheusText(readings, sensorsFound);
     std::string out;
     for (const auto& r : readings) {
-        if (format == readFormat::text && named)
+        // No sensor at all has no port to name.
+        if (format == readFormat::text && named && !r.port.empty())
             out += r.port + " ";
         out += lineOf(format, r);
     }

@@ -5,12 +5,13 @@
 #include "reading.h"
 
 #include <chrono>
+#include <cstddef>
 #include <span>
 #include <string>
 
 namespace zepral {
 
-// "2026-12-16T07:29:05+01:00": local time with its offset.
+// "2026-12-16T07:29:05.250+01:00": local time to the millisecond, with its offset.
 std::string rfc3339Time(std::chrono::system_clock::time_point when);
 
 // What the format writes once before the first reading ("" for most formats).
@@ -18,9 +19,11 @@ std::string formatHeader(readFormat format);
 
 // The text for the readings of one slot, in the order given: a line for each, or one
 // Prometheus block with the HELP and TYPE of each metric once and a sample for each
-// reading. named puts the port before each text line, for a run over every sensor,
-// whose lines keep that one shape however many sensors a slot has.
-std::string formatReadings(readFormat format, std::span<const reading> readings,
-                           bool named = false);
+// reading, then the label-free zepral6n_sensors_found, sensorsFound, so that a sensor
+// that has gone is seen without a memory of earlier runs. named puts the port before
+// each text line, for a run over every sensor, whose lines keep that one shape however
+// many sensors a slot has.
+std::string formatReadings(readFormat format, std::span<const reading> readings, bool named,
+                           std::size_t sensorsFound);
 
 } // namespace zepral

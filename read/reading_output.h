@@ -1,6 +1,6 @@
 #pragma once
-// Where readings go: standard output, a file replaced at every reading (prometheus), or
-// a file appended to (the other formats).
+// Where readings go: standard output, a file replaced at every reading (prometheus), a
+// file appended to (the other formats), or a device or FIFO written in place.
 #include "reading_format.h"
 
 #include <iosfwd>
@@ -10,19 +10,23 @@ namespace zepral {
 
 class readingOutput {
   public:
-    // named: the port before each text line (see formatReadings).
-    readingOutput(readFormat format, bool named, std::string path, std::ostream& out)
-        : format_(format), named_(named), path_(std::move(path)), out_(out) {}
+    // named: the port before each text line (see formatReadings). A write that waits for
+    // room gives way when stopFd becomes readable.
+    readingOutput(readFormat format, bool named, std::string path, std::ostream& out,
+                  int stopFd = -1)
+        : format_(format), named_(named), path_(std::move(path)), out_(out), stopFd_(stopFd) {}
 
     // The readings of one slot. A failure is the file's or standard output's; standard
     // output is flushed at every slot so that a pipe sees each line as it is taken.
-    outcome<bool> put(std::span<const reading> readings);
+    // sensorsFound: how many sensors the listing found (see formatReadings).
+    outcome<bool> put(std::span<const reading> readings, std::size_t sensorsFound);
 
   private:
     readFormat format_;
     bool named_;
     std::string path_;
     std::ostream& out_;
+    int stopFd_;
     bool headerWritten_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "reading_run.h"
 
 #include "deadline.h"
+#include "json_text.h"
 #include "mqtt_session.h"
 #include "reading_exchange.h"
 #include "reading_output.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <tuple>
 
@@ -16,21 +18,6 @@ namespace zepral {
 namespace {
 
 using steadyClock = std::chrono::steady_clock;
-
-// Printable bytes as they are, the others as \xHH.
-std::string shown(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02x", c);
-            out += esc;
-        }
-    }
-    return out;
-}
 
 std::string seconds(std::chrono::microseconds d) {
     char text[32];
@@ -50,6 +37,63 @@ int exitFor(readingStatus s) {
         break;
     }
     return exitNoPort;
+}
+
+// The failure lines of a run: a sensor's failure when it starts or changes, not at
+// every slot while it lasts, and one line when the sensor reads again. A failure that
+// is not reported again at a slot (a sensor that is no longer asked, the listing
+// that finds sensors again) is forgotten without a word.
+class failureLog {
+  public:
+    failureLog(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
+
+    void failing(const sensorIdentity& sensor, const std::string& line) {
+        reported_.push_back(sensor);
+        auto& last = lines_[sensor];
+        if (last != line)
+            err_ << prefix_ << line << std::endl;
+        last = line;
+    }
+    void readingAgain(const sensorIdentity& sensor) { back_.push_back(sensor); }
+    void endOfSlot() {
+        for (auto at = lines_.begin(); at != lines_.end();) {
+            const bool reported =
+                std::find(reported_.begin(), reported_.end(), at->first) != reported_.end();
+            if (reported) {
+                ++at;
+                continue;
+            }
+            if (std::find(back_.begin(), back_.end(), at->first) != back_.end())
+                err_ << prefix_ << at->first.port << ": back" << std::endl;
+            at = lines_.erase(at);
+        }
+        reported_.clear();
+        back_.clear();
+    }
+
+    // The output's own failure, once while it lasts.
+    void outputFailing(const std::string& line) {
+        if (outputLine_ != line)
+            err_ << prefix_ << line << std::endl;
+        outputLine_ = line;
+    }
+    void outputWritten() {
+        if (!outputLine_.empty())
+            err_ << prefix_ << "the readings are written again" << std::endl;
+        outputLine_.clear();
+    }
+
+  private:
+    std::ostream& err_;
+    std::string prefix_;
+    std::map<sensorIdentity, std::string> lines_;
+    std::vector<sensorIdentity> reported_, back_;
+    std::string outputLine_;
+};
+
+bool stopPending(int descriptor) {
+    pollfd p{descriptor, POLLIN, 0};
+    return descriptor >= 0 && ::poll(&p, 1, 0) > 0;
 }
 
 // Waits until deadline or a stop, as stop.wait does, serving beside meanwhile; true
@@ -89,8 +133,9 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 const stopSource& stop, const sensorListing& listing) {
     const std::string prefix = std::string(readProgram) + ": ";
     sensorSet sensors(
-        options, listing ? listing : [] { return listSensors(); });
-    readingOutput output(options.format, options.all, options.output, out);
+        options, listing ? listing : [] { return listSensors(); }, stop.descriptor);
+    readingOutput output(options.format, options.all, options.output, out, stop.descriptor);
+    failureLog log(err, prefix);
     std::unique_ptr<mqttSession> mqtt;
     if (options.mqtt) {
         auto opened = mqttSession::open(options, [&err, &prefix](const std::string& line) {
@@ -113,11 +158,18 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 break;
         }
         auto sensorsNow = sensors.next();
-        for (const auto& problem : sensorsNow.problems)
-            err << prefix << problem << std::endl;
+        if (sensorsNow.stopped)
+            break;
+        for (const auto& problem : sensorsNow.problems) {
+            if (problem.sensor)
+                log.failing(*problem.sensor, problem.text);
+            else
+                err << prefix << problem.text << std::endl;
+        }
         // The readings' time is the request's, once the ports are open.
         const auto when = std::chrono::system_clock::now();
-        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor, beside);
+        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor,
+                                    sensorsNow.settleFirst, beside);
         if (!replies)
             break; // stopped in the middle: the readings under way are dropped
 
@@ -129,8 +181,9 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             r.portFailed = !reply;
             if (reply) {
                 r.reply = std::move(*reply);
+                sensors.answered(sensor, statusOf(r) == readingStatus::ok);
             } else {
-                err << prefix << sensor.port << ": " << reply.error() << std::endl;
+                log.failing(sensor, sensor.port + ": " + reply.error());
                 sensors.failed(sensor);
             }
             readings.push_back(std::move(r));
@@ -141,24 +194,34 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
             return std::tie(a.port, a.serial) < std::tie(b.port, b.serial);
         });
 
-        if (mqtt)
+        if (mqtt) {
             mqtt->put(readings);
-        else if (auto written = output.put(readings); !written) {
-            err << prefix << written.error() << std::endl;
-            return exitOutputFailed;
+        } else if (auto written = output.put(readings, sensorsNow.found); !written) {
+            if (stopPending(stop.descriptor))
+                break; // the output gave way to a stop
+            // Until stopped, a moment of a full disk must not end the collector.
+            log.outputFailing(written.error());
+            if (options.count != 0)
+                return exitOutputFailed;
+        } else {
+            log.outputWritten();
         }
         int status = exitOk;
         for (const auto& r : readings) {
             const readingStatus s = statusOf(r);
+            const sensorIdentity sensor{r.port, r.serial};
             if (s == readingStatus::timeout)
-                err << prefix << r.port << ": no reply within " << seconds(options.timeout) << " s"
-                    << std::endl;
+                log.failing(sensor,
+                            r.port + ": no reply within " + seconds(options.timeout) + " s");
             else if (s == readingStatus::err)
-                err << prefix << r.port << ": the reply \"" << shown(*r.reply)
-                    << "\" is not a reading" << std::endl;
+                log.failing(sensor, r.port + ": the reply \"" + shownBytes(*r.reply) +
+                                        "\" is not a reading");
+            else if (s == readingStatus::ok)
+                log.readingAgain(sensor);
             if (status == exitOk)
                 status = exitFor(s);
         }
+        log.endOfSlot();
         // Until stopped, failed readings are only reported, and the run goes on.
         if (status != exitOk && options.count != 0)
             return status;

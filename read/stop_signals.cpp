@@ -55,17 +55,21 @@ bool waitForStop(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-void passOnInterrupt() {
+void passOnStop() {
     sigset_t pending;
-    if (::sigpending(&pending) != 0 || ::sigismember(&pending, SIGINT) != 1)
+    if (::sigpending(&pending) != 0)
         return;
-    ::signal(SIGINT, SIG_DFL);
-    sigset_t interrupt;
-    ::sigemptyset(&interrupt);
-    ::sigaddset(&interrupt, SIGINT);
-    // The pending signal is delivered as the mask lets it through, and ends the process.
-    ::sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
-    ::raise(SIGINT);
+    for (int sig : {SIGTERM, SIGINT}) {
+        if (::sigismember(&pending, sig) != 1)
+            continue;
+        ::signal(sig, SIG_DFL);
+        sigset_t stop;
+        ::sigemptyset(&stop);
+        ::sigaddset(&stop, sig);
+        // The pending signal is delivered as the mask lets it through, and ends the process.
+        ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+        ::raise(sig);
+    }
 }
 
 } // namespace zepral

@@ -18,9 +18,10 @@ int stopDescriptor();
 // Waits until deadline or a stop signal; true when one came. It stays pending.
 bool waitForStop(std::chrono::steady_clock::time_point deadline);
 
-// When SIGINT is pending the process ends by it here, as a shell that runs the program
-// in a loop must see to stop the loop; otherwise this returns. Call it once the port
-// is closed and the output flushed.
-void passOnInterrupt();
+// When a stop signal is pending the process ends by it here: a stopped run is not a
+// success, and a shell that runs the program in a loop must see it to stop the loop
+// (systemd counts a service's end by SIGTERM as a clean stop). Otherwise this returns.
+// Call it once the port is closed and the output flushed.
+void passOnStop();
 
 } // namespace zepral

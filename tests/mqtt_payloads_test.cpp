@@ -92,7 +92,8 @@ TEST(statePayload, TheJsonFormatsObjectWithoutTheLineEnd) {
     reading r{std::chrono::system_clock::time_point(1797402545s), "/dev/ttyACM0", "5D8A3F21",
               std::string("0235")};
     const std::string payload = statePayload(r);
-    EXPECT_EQ(payload + "\n", formatReadings(readFormat::json, std::span<const reading>(&r, 1)));
+    EXPECT_EQ(payload + "\n",
+              formatReadings(readFormat::json, std::span<const reading>(&r, 1), false, 1));
     auto state = nlohmann::json::parse(payload);
     EXPECT_EQ(state["celsius"], 23.5);
     EXPECT_EQ(state["status"], "ok");

@@ -257,6 +257,28 @@ const fatalCase fatalCases[] = {
 INSTANTIATE_TEST_SUITE_P(PortScanDeathTest, fatalTable, ::testing::ValuesIn(fatalCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The reading program's listing over the same damaged trees, a sensor beside the broken
+// port: only a device directory that cannot be read fails it; any other broken
+// candidate is left out with one line that names the file, and the sensor is listed.
+TEST_P(fatalTable, TheReadersListingLeavesOnlyTheBrokenCandidateOut) {
+    fakeSystem sys;
+    const std::string cause = GetParam().build(sys);
+    if (std::string(GetParam().name) == "MissingDeviceDirectory") {
+        EXPECT_FALSE(listPortsSkipping(sys.roots()));
+        return;
+    }
+    sys.usbPort("ttyACM1", "0483", "a26a");
+    auto listing = listPortsSkipping(sys.roots());
+    ASSERT_TRUE(listing) << listing.error();
+    EXPECT_EQ(sensorPorts(listing->ports), std::vector<std::string>{sys.dev("ttyACM1")});
+    ASSERT_EQ(listing->skipped.size(), 1u);
+    const std::string named =
+        cause == "EOF" ? "/idVendor: empty file" : cause; // a bare "EOF" names nothing
+    EXPECT_EQ(listing->skipped[0].rfind(sys.dev("ttyACM0") + " left out: ", 0), 0u)
+        << listing->skipped[0];
+    EXPECT_NE(listing->skipped[0].find(named), std::string::npos) << listing->skipped[0];
+}
+
 TEST(PortScanDeathTest, HookRunsBeforeTheEnd) {
     fakeSystem sys;
     sys.usbPort("ttyACM0", "0483", "a26a");

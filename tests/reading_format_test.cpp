@@ -27,7 +27,7 @@ const reading noReply{when, "/dev/ttyACM0", "", std::nullopt};
 const reading noPort{when, "/dev/ttyACM0", "", std::nullopt, true};
 
 std::string formatReading(readFormat format, const reading& r) {
-    return formatReadings(format, std::span<const reading>(&r, 1));
+    return formatReadings(format, std::span<const reading>(&r, 1), false, 1);
 }
 
 struct formatCase {
@@ -58,6 +58,10 @@ const std::string promRest =
     "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"\"} 1797402545.250\n"
     "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did not.\n"
     "# TYPE zepral6n_reading_ok gauge\n";
+const std::string promFound = "# HELP zepral6n_sensors_found How many sensors the port listing "
+                              "found for this reading.\n"
+                              "# TYPE zepral6n_sensors_found gauge\n"
+                              "zepral6n_sensors_found ";
 
 const formatCase formatCases[] = {
     {"TextIsTheMonitorsLine", readFormat::text, replied("0235"), "16.12.2026 07:29:05:  23.5 C\n"},
@@ -72,52 +76,69 @@ const formatCase formatCases[] = {
     {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
     {"TextNoPort", readFormat::text, noPort, "16.12.2026 07:29:05: no port\n"},
     {"ValueNoPortIsAnEmptyLine", readFormat::value, noPort, "\n"},
-    {"CsvNoPort", readFormat::csv, noPort, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,noport\n"},
+    {"CsvNoPort", readFormat::csv, noPort, "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,noport\n"},
     {"JsonNoPort", readFormat::json, noPort,
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"celsius\":null,"
      "\"status\":\"noport\"}\n"},
     {"CsvOk", readFormat::csv, replied("0235"),
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,23.5,ok\n"},
-    {"CsvNegative", readFormat::csv, negative, "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,-1.2,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,23.5,ok\n"},
+    {"CsvNegative", readFormat::csv, negative,
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,-1.2,ok\n"},
     {"CsvErrHasNoValue", readFormat::csv, errReading,
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,err\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,err\n"},
     {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,,,timeout\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,timeout\n"},
     {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, replied("0235", "/tmp/a,b\"c"),
-     "2026-12-16T07:29:05+01:00,\"/tmp/a,b\"\"c\",,23.5,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,\"/tmp/a,b\"\"c\",,23.5,ok\n"},
     {"CsvSerialNumber", readFormat::csv, replied("0235", "/dev/ttyACM0", "SN,1"),
-     "2026-12-16T07:29:05+01:00,/dev/ttyACM0,\"SN,1\",23.5,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,\"SN,1\",23.5,ok\n"},
+    // A device's serial string is whatever bytes it sends: a control character must not
+    // reach a terminal or a spreadsheet as it is.
+    {"CsvSerialNumberWithControlBytesEscaped", readFormat::csv,
+     replied("0235", "/dev/ttyACM0", "SN\x1b[2J\\\xff"),
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN\\x1b[2J\\x5c\\xff,23.5,ok\n"},
     {"JsonSerialNumber", readFormat::json, replied("0235", "/dev/ttyACM0", "SN\"1"),
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN\\\"1\","
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN\\\"1\","
      "\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"JsonOk", readFormat::json, replied("0235"),
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"celsius\":23.5,"
      "\"status\":\"ok\"}\n"},
     {"JsonErrIsNull", readFormat::json, errReading,
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"celsius\":null,"
      "\"status\":\"err\"}\n"},
     {"JsonNoReplyIsNull", readFormat::json, noReply,
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/"
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"celsius\":null,"
      "\"status\":\"timeout\"}\n"},
     {"JsonEscapesThePort", readFormat::json, replied("0235", "/tmp/a\"b\\c\nd"),
-     "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
      "\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"PrometheusOk", readFormat::prometheus, replied("0235"),
-     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 1\n"},
+     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 1\n" + promFound +
+         "1\n"},
     {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n" + promFound + "1\n"},
     {"PrometheusNoPortIsAFailedReading", readFormat::prometheus, noPort,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n" + promFound + "1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadingFormat, PrometheusWithoutASensorHasNoSeriesWithEmptyLabels) {
+    // What the run writes when the listing found no sensor: a failed reading of nobody.
+    const reading nobody{when, "", "", std::nullopt, true};
+    EXPECT_EQ(
+        formatReadings(readFormat::prometheus, std::span<const reading>(&nobody, 1), false, 0),
+        promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) +
+            promRest.substr(0, promRest.find("zepral6n_reading_timestamp_seconds{")) +
+            promRest.substr(promRest.find("# HELP zepral6n_reading_ok")) + promFound + "0\n");
+}
 
 TEST(ReadingFormat, PrometheusEscapesTheLabels) {
     const std::string text =
@@ -157,12 +178,13 @@ TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
         }
     }
     EXPECT_EQ(formatReading(readFormat::json, r),
-              "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"" + escaped +
+              "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"" + escaped +
                   "\",\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n");
     EXPECT_EQ(formatReading(readFormat::csv, r),
-              "2026-12-16T07:29:05+01:00," + c.written + ",,23.5,ok\n");
+              "2026-12-16T07:29:05.250+01:00," + c.written + ",,23.5,ok\n");
     const std::string prom = formatReading(readFormat::prometheus, r);
-    EXPECT_NE(prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\"} 1\n"), std::string::npos)
+    EXPECT_NE(prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\"} 1\n"),
+              std::string::npos)
         << prom;
 }
 
@@ -205,12 +227,13 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "/dev/ttyACM1 16.12.2026 07:29:05: no reply\n"},
         {"Value", readFormat::value, "23.5\n\n"},
         {"Csv", readFormat::csv,
-         "2026-12-16T07:29:05+01:00,/dev/ttyACM0,SN-0A,23.5,ok\n"
-         "2026-12-16T07:29:05+01:00,/dev/ttyACM1,,,timeout\n"},
+         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN-0A,23.5,ok\n"
+         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM1,,,timeout\n"},
         {"Json", readFormat::json,
-         "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN-0A\","
+         "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+         "ttyACM0\",\"serial\":\"SN-0A\","
          "\"celsius\":23.5,\"status\":\"ok\"}\n"
-         "{\"time\":\"2026-12-16T07:29:05+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
+         "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
          "\"celsius\":null,\"status\":\"timeout\"}\n"},
         {"Prometheus", readFormat::prometheus,
          "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
@@ -227,20 +250,28 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "not.\n"
          "# TYPE zepral6n_reading_ok gauge\n"
          "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} 1\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\"} 0\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\"} 0\n" +
+             promFound + "2\n"},
     };
     zoneFixture zone("Europe/Berlin");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(formatReadings(c.format, twoSensors, true), c.expected);
+        EXPECT_EQ(formatReadings(c.format, twoSensors, true, 2), c.expected);
     }
 }
 
 TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) {
     zoneFixture zone("Europe/Berlin");
     const reading one = replied("0235");
-    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&one, 1), true),
+    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&one, 1), true, 1),
               "/dev/ttyACM0 16.12.2026 07:29:05:  23.5 C\n");
+}
+
+TEST(ReadingFormat, TextLineOfARunOverEverySensorWithoutAnyStartsWithItsTime) {
+    zoneFixture zone("Europe/Berlin");
+    const reading nobody{when, "", "", std::nullopt, true};
+    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&nobody, 1), true, 0),
+              "16.12.2026 07:29:05: no port\n");
 }
 
 TEST(ReadingFormat, OnlyCsvHasAHeader) {
@@ -256,10 +287,10 @@ struct zoneCase {
 
 TEST(ReadingFormat, TimeIsLocalWithItsOffset) {
     const zoneCase cases[] = {
-        {"Europe/Berlin", "2026-12-16T07:29:05+01:00"},
-        {"UTC", "2026-12-16T06:29:05+00:00"},
-        {"America/St_Johns", "2026-12-16T02:59:05-03:30"},
-        {"Asia/Kolkata", "2026-12-16T11:59:05+05:30"},
+        {"Europe/Berlin", "2026-12-16T07:29:05.250+01:00"},
+        {"UTC", "2026-12-16T06:29:05.250+00:00"},
+        {"America/St_Johns", "2026-12-16T02:59:05.250-03:30"},
+        {"Asia/Kolkata", "2026-12-16T11:59:05.250+05:30"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zone);
@@ -269,7 +300,10 @@ TEST(ReadingFormat, TimeIsLocalWithItsOffset) {
     // Summer time moves the offset.
     zoneFixture zone("Europe/Berlin");
     EXPECT_EQ(rfc3339Time(std::chrono::system_clock::from_time_t(1781587745)),
-              "2026-06-16T07:29:05+02:00");
+              "2026-06-16T07:29:05.000+02:00");
+    // Readings may be a tenth of a second apart: the milliseconds keep them apart.
+    EXPECT_EQ(rfc3339Time(std::chrono::system_clock::from_time_t(1781587745) + 7ms),
+              "2026-06-16T07:29:05.007+02:00");
 }
 
 } // namespace

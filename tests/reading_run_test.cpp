@@ -129,8 +129,14 @@ class oneRun : public ::testing::Test {
         out.str("");
         err.str("");
         waits = 0;
-        return runReadings(o, out, err, {[this](auto) { return ++waits > 3; }});
+        return runReadings(o, out, err, {[this](auto) {
+                               ++waits;
+                               if (atWait)
+                                   atWait(waits);
+                               return waits > 3;
+                           }});
     }
+    std::function<void(int)> atWait; // looks at the run at each wait, numbered from 1
 
     ptyPair pty;
     tempDir dir;
@@ -179,15 +185,44 @@ TEST_F(oneRun, PrometheusFileHoldsTheLastReadingOnly) {
     EXPECT_EQ(text.find("23.5"), std::string::npos) << text;
 }
 
-TEST_F(oneRun, FileThatCannotBeWrittenEndsTheRun) {
+TEST_F(oneRun, FileThatCannotBeWrittenEndsARunWithACount) {
     fakeSensor sensor(pty, {"~G0235"});
-    o.count = 0; // until stopped: only the failure may end it
+    o.count = 3;
     o.format = readFormat::prometheus;
     o.output = dir / "missing/zepral6n.prom";
     EXPECT_EQ(run(), exitOutputFailed);
     EXPECT_EQ(waits, 0) << "the run went on after the failed write";
     EXPECT_EQ(err.str().rfind("zepral6n-read: ", 0), 0u) << err.str();
     EXPECT_NE(err.str().find(o.output), std::string::npos) << err.str();
+}
+
+TEST_F(oneRun, UntilStoppedAnOutputFailureIsReportedOnceAndTheRunGoesOn) {
+    fakeSensor sensor(pty, {"~G0235"});
+    o.count = 0;
+    o.format = readFormat::value;
+    o.output = dir / "missing/log";
+    // The first two slots fail to write; the directory is back for the last two.
+    atWait = [&](int wait) {
+        if (wait == 2)
+            dir.mkdir("missing");
+    };
+    EXPECT_EQ(run(), exitOk);
+    EXPECT_EQ(waits, 4) << err.str();
+    EXPECT_EQ(err.str(), "zepral6n-read: open " + o.output +
+                             ": No such file or directory\n"
+                             "zepral6n-read: the readings are written again\n");
+    EXPECT_EQ(zepral::testing::readFile(o.output), "23.5\n23.5\n");
+}
+
+TEST_F(oneRun, UntilStoppedAFailureIsReportedWhenItStartsAndWhenItEnds) {
+    fakeSensor sensor(pty, {"~G0235", "", "", "~G0240"});
+    o.count = 0;
+    o.timeout = 100ms;
+    o.format = readFormat::value;
+    EXPECT_EQ(run(), exitOk);
+    EXPECT_EQ(out.str(), "23.5\n\n\n24.0\n");
+    EXPECT_EQ(err.str(), "zepral6n-read: " + pty.path() + ": no reply within 0.1 s\n" +
+                             "zepral6n-read: " + pty.path() + ": back\n");
 }
 
 TEST_F(oneRun, ACountEndsAtAPortThatCannotBeOpenedAndWritesTheFailedReading) {
@@ -207,8 +242,8 @@ TEST_F(oneRun, UntilStoppedAPortThatCannotBeOpenedIsTriedAtEveryReading) {
     o.format = readFormat::value;
     EXPECT_EQ(run(), exitOk);
     EXPECT_EQ(out.str(), "\n\n\n\n") << "four failed readings, up to the stop at the fourth wait";
-    const std::string errors = err.str();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 4) << errors;
+    // The failure is said once, when it starts, not at every slot.
+    EXPECT_EQ(err.str(), "zepral6n-read: open " + o.port + ": No such file or directory\n");
 }
 
 TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
@@ -255,9 +290,9 @@ class listedRun : public ::testing::Test {
         o.format = readFormat::csv;
         std::size_t call = 0;
         int waits = 0;
-        auto listing = [&]() -> outcome<std::vector<sensorIdentity>> {
+        auto listing = [&]() -> outcome<sensorList> {
             const auto& l = listings[std::min(call++, listings.size() - 1)];
-            return l;
+            return sensorList{l, {}};
         };
         return runReadings(o, out, err, {[&](auto) {
                                if (atWait)
@@ -299,19 +334,54 @@ TEST_F(listedRun, AllReadsEverySensorInPortOrder) {
     EXPECT_EQ(err.str(), "");
 }
 
+// A port named by any path that leads to a listed sensor's port (a /dev/serial/by-id
+// link) is that sensor, under the listing's identity: one sensor, one identity.
+TEST_F(listedRun, APortNamedByALinkIsTheListedSensorWithItsSerialNumber) {
+    fakeSensor sa(ptyA, {"~G0235"});
+    tempDir dir;
+    dir.symlink(ptyA.path(), "ttyACM0");
+    dir.symlink("../ttyACM0", "by-id/usb-ZEPRAL_SN-A-if00");
+    struct portCase {
+        const char* name;
+        std::string port;
+    };
+    const portCase cases[] = {{"TheListedPath", dir / "ttyACM0"},
+                              {"ALinkToIt", dir / "by-id/usb-ZEPRAL_SN-A-if00"},
+                              {"WhereItLeads", ptyA.path()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        o.port = c.port;
+        out.str("");
+        ASSERT_EQ(run({{{dir / "ttyACM0", "SN-A"}, b()}}, 0), exitOk) << err.str();
+        EXPECT_EQ(lines(), dir / "ttyACM0" + ",SN-A,23.5,ok");
+    }
+    // A port that no listed sensor's path leads to keeps its name, with no serial number.
+    o.port = ptyA.path();
+    out.str("");
+    ASSERT_EQ(run({{b()}}, 0), exitOk) << err.str();
+    EXPECT_EQ(lines(), ptyA.path() + ",,23.5,ok");
+}
+
+TEST_F(listedRun, ASerialNumberReachesTheTerminalEscaped) {
+    o.format = readFormat::value;
+    EXPECT_EQ(run({{{ptyA.path(), "SN\x1b]0;owned\x07"}, b()}}, 0), exitNoPort);
+    EXPECT_NE(err.str().find("(serial number SN\\x1b]0;owned\\x07)"), std::string::npos)
+        << err.str();
+}
+
 TEST_F(listedRun, AllFollowsSensorsAddedAndGone) {
     fakeSensor sa(ptyA, {"~G0235"}), sb(ptyB, {"~G0240"});
     o.all = true;
     o.count = 0;
     o.format = readFormat::value;
     const int status = runReadings(o, out, err, {[n = 0](auto) mutable { return ++n == 4; }},
-                                   [&, call = 0]() mutable -> outcome<std::vector<sensorIdentity>> {
+                                   [&, call = 0]() mutable -> outcome<sensorList> {
                                        ++call;
                                        if (call == 1)
-                                           return std::vector<sensorIdentity>{a()};
+                                           return sensorList{{a()}, {}};
                                        if (call == 2)
-                                           return std::vector<sensorIdentity>{a(), b()};
-                                       return std::vector<sensorIdentity>{b()};
+                                           return sensorList{{a(), b()}, {}};
+                                       return sensorList{{b()}, {}};
                                    });
     EXPECT_EQ(status, exitOk);
     // a; a and b; then a gone for as long as the run lasts, b read on.
@@ -356,10 +426,11 @@ TEST_F(listedRun, TheOneSensorFailsUnderItsIdentityOnceItHasGoneAndItsPortIsLetG
     fakeSensor sa(ptyA, {"~G0235"});
     o.count = 0;
     int claimedWhileGone = -1;
-    ASSERT_EQ(run({{a()}, {}}, 2, [&](int wait) {
-                  if (wait == 2)
-                      claimedWhileGone = ptyA.claimState();
-              }),
+    ASSERT_EQ(run({{a()}, {}}, 2,
+                  [&](int wait) {
+                      if (wait == 2)
+                          claimedWhileGone = ptyA.claimState();
+                  }),
               exitOk);
     EXPECT_EQ(lines(), a().port + ",SN-A,23.5,ok " + a().port + ",SN-A,,noport");
     EXPECT_EQ(claimedWhileGone, 0) << "a port held on to keeps the sensor's number from a replug";

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -369,6 +371,109 @@ TEST(LinePort, DiscardInputDropsWhatWasNotReadYet) {
     EXPECT_EQ(std::string(rx.begin(), rx.begin() + *got), "~G0235");
     port->close();
     EXPECT_FALSE(port->discardInput().ok());
+}
+
+} // namespace
+} // namespace zepral
+
+namespace zepral {
+namespace {
+
+// Another descriptor of the same device node, locked as every reader locks it.
+struct lockedElsewhere {
+    explicit lockedElsewhere(const std::string& path)
+        : fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+        EXPECT_TRUE(fd) << "open " << path;
+        EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
+    }
+    uniqueFd fd;
+};
+
+bool lockIsFree(const std::string& path) {
+    uniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
+
+TEST(SerialPort, APortThatStaysLockedIsAFailedOpen) {
+    ptyPair pty;
+    lockedElsewhere reader(pty.path());
+    auto port = serialPort::open(pty.path());
+    EXPECT_FALSE(port) << "opened a line that a reader has locked";
+    EXPECT_EQ(port.errorCode(), EBUSY) << port.error();
+    EXPECT_EQ(pty.received(), "");
+}
+
+TEST(SerialPort, HoldsTheLockWhileConnectedAndGivesItUpAtTheClose) {
+    ptyPair pty;
+    auto port = openOrFail(pty.path());
+    ASSERT_TRUE(port);
+    EXPECT_FALSE(lockIsFree(pty.path())) << "a reader could take the monitor's port";
+    port->close();
+    EXPECT_TRUE(lockIsFree(pty.path()));
+}
+
+TEST(LinePort, AStopEndsTheWaitForALockedLine) {
+    ptyPair pty;
+    lockedElsewhere reader(pty.path());
+    int stop[2];
+    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+    uniqueFd stopRead(stop[0]), stopWrite(stop[1]);
+    ASSERT_EQ(::write(stopWrite.get(), "x", 1), 1);
+    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now() + 60s, stopRead.get());
+    EXPECT_FALSE(port);
+    EXPECT_EQ(port.errorCode(), ECANCELED) << port.error();
+}
+
+// A wrong --port or a console: whatever the line was set to before, it is set to again.
+TEST(LinePort, TheCloseRestoresTheLineAsTheOpenFoundIt) {
+    struct opener {
+        const char* name;
+        std::function<std::function<void()>(const std::string&)> open; // gives the close
+    };
+    const opener openers[] = {
+        {"monitor's port",
+         [](const std::string& path) -> std::function<void()> {
+             auto port = serialPort::open(path);
+             EXPECT_TRUE(port) << port.error();
+             if (!port)
+                 return [] {};
+             return [p = *port] { p->close(); };
+         }},
+        {"reader's line",
+         [](const std::string& path) -> std::function<void()> {
+             auto line = linePort::open(path, std::chrono::steady_clock::now());
+             EXPECT_TRUE(line) << line.error();
+             if (!line)
+                 return [] {};
+             return [p = std::make_shared<linePort>(std::move(*line))] { p->close(); };
+         }},
+    };
+    for (const auto& o : openers) {
+        SCOPED_TRACE(o.name);
+        ptyPair pty;
+        termios cooked{};
+        ASSERT_EQ(::tcgetattr(pty.terminal(), &cooked), 0);
+        cooked.c_lflag |= ICANON | ECHO | ISIG;
+        cooked.c_iflag |= ICRNL | IXON;
+        cooked.c_oflag |= OPOST;
+        ::cfsetspeed(&cooked, B9600);
+        ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &cooked), 0);
+        zepral::testing::kernelTermios before, after;
+        ASSERT_TRUE(zepral::testing::getKernelTermios(pty.terminal(), before));
+
+        auto close = o.open(pty.path());
+        ASSERT_TRUE(zepral::testing::getKernelTermios(pty.terminal(), after));
+        EXPECT_NE(after.lflag, before.lflag) << "the open did not set the line up";
+        close();
+
+        ASSERT_TRUE(zepral::testing::getKernelTermios(pty.terminal(), after));
+        EXPECT_EQ(after.cflag, before.cflag);
+        EXPECT_EQ(after.iflag, before.iflag);
+        EXPECT_EQ(after.oflag, before.oflag);
+        EXPECT_EQ(after.lflag, before.lflag);
+        EXPECT_EQ(after.ispeed, before.ispeed);
+        EXPECT_EQ(after.ospeed, before.ospeed);
+    }
 }
 
 } // namespace

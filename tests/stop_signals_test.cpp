@@ -45,5 +45,33 @@ TEST(StopSignals, WithoutADescriptorForThemTheSignalsStillEndTheProcess) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
+struct stopCase {
+    const char* name;
+    int signal;
+};
+
+TEST(StopSignals, ARunStoppedEndsByItsSignal) {
+    const stopCase cases[] = {{"Terminate", SIGTERM}, {"Interrupt", SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = inChild([&] {
+            holdStopSignals();
+            ::raise(c.signal);
+            if (!waitForStop(std::chrono::steady_clock::now() + std::chrono::seconds(5)))
+                ::_exit(2);
+            passOnStop();
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    }
+}
+
+TEST(StopSignals, WithoutAStopTheProcessGoesOn) {
+    const int status = inChild([] {
+        holdStopSignals();
+        passOnStop();
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 } // namespace
 } // namespace zepral

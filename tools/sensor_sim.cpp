@@ -16,6 +16,10 @@
 //                    "tx FIRST N MS" for each write of N replies (MS: wall clock, ms)
 //   damage on|off    surround replies with junk, NUL bytes and split writes
 //   silent on|off    receive requests but answer none
+//   late MS          answer the next request MS ms late; the replies after it wait
+//                    their turn behind it, as the sensor answers one request at a time
+//   junk MS          send 4096 junk bytes every MS ms (0 stops)
+//   suspend on|off   stop taking data from the line (output suspended), and resume
 //   unplug           fail from now on as a pulled device does
 //   sync TEXT        print "sync TEXT": every command before it has taken effect
 //   quit
@@ -31,6 +35,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -55,6 +60,11 @@ struct simulator {
     bool damage = false;
     bool silent = false;
     bool unplugged = false;
+    int lateMs = 0;
+    int junkMs = 0;
+    clock_type::time_point nextJunk = clock_type::now();
+    // Replies not sent yet, in order, each with its time.
+    std::deque<std::pair<clock_type::time_point, std::string>> queued;
     std::ofstream log;
     std::string lastLine;
     clock_type::time_point nextStream = clock_type::now();
@@ -124,6 +134,14 @@ struct simulator {
     }
 
     void reply() {
+        if (!damage && (lateMs > 0 || !queued.empty())) {
+            auto at = clock_type::now() + std::chrono::milliseconds(lateMs);
+            if (!queued.empty())
+                at = std::max(at, queued.back().first);
+            lateMs = 0;
+            queued.emplace_back(at, "~G" + nextValue());
+            return;
+        }
         if (!damage) {
             replies(1);
             return;
@@ -184,6 +202,20 @@ struct simulator {
         }
     }
 
+    void sendQueued() {
+        while (!queued.empty() && queued.front().first <= clock_type::now()) {
+            write(queued.front().second);
+            queued.pop_front();
+        }
+    }
+
+    void suspend(bool on) {
+        // The line's output stopped as by a flow-control stop from the far side: our
+        // program's writes on the terminal side then take nothing.
+        if (terminal >= 0)
+            ::tcflow(terminal, on ? TCOOFF : TCOON);
+    }
+
     void unplug() {
         // The terminal side now fails as a pulled device does: hang-up, reads give EIO.
         unplugged = true;
@@ -236,6 +268,13 @@ struct simulator {
             damage = arg == "on";
         else if (verb == "silent")
             silent = arg == "on";
+        else if (verb == "late")
+            lateMs = std::atoi(arg.c_str());
+        else if (verb == "junk") {
+            junkMs = std::atoi(arg.c_str());
+            nextJunk = clock_type::now();
+        } else if (verb == "suspend")
+            suspend(arg == "on");
         else if (verb == "unplug")
             unplug();
         else if (verb == "sync")
@@ -308,7 +347,7 @@ int main(int argc, char** argv) {
     bool stdinOpen = true;
     while (running) {
         pollfd fds[2] = {{sim.controller, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
-        ::poll(fds, 2, 20);
+        ::poll(fds, 2, sim.junkMs > 0 || !sim.queued.empty() ? 1 : 20);
         if (sim.controller >= 0 && (fds[0].revents & POLLIN)) {
             char buf[256];
             ssize_t n = ::read(sim.controller, buf, sizeof buf);
@@ -331,6 +370,15 @@ int main(int argc, char** argv) {
         if (sim.streamMs > 0 && clock_type::now() >= sim.nextStream) {
             sim.streamedReply();
             sim.nextStream = clock_type::now() + std::chrono::milliseconds(sim.streamMs);
+        }
+        sim.sendQueued();
+        if (sim.junkMs > 0 && clock_type::now() >= sim.nextJunk) {
+            // As much as the line takes now: with no reader it takes nothing.
+            const int flags = ::fcntl(sim.controller, F_GETFL);
+            ::fcntl(sim.controller, F_SETFL, flags | O_NONBLOCK);
+            sim.write(std::string(4096, 'x'));
+            ::fcntl(sim.controller, F_SETFL, flags);
+            sim.nextJunk = clock_type::now() + std::chrono::milliseconds(sim.junkMs);
         }
         sim.reportLine();
     }

@@ -5,7 +5,7 @@
 namespace zepral {
 
 std::string statePayload(const reading& r) {
-    std::string line = formatReadings(readFormat::json, std::span<const reading>(&r, 1));
+    std::string line = formatReadings(readFormat::json, std::span<const reading>(&r, 1), false, 1);
     while (!line.empty() && line.back() == '\n')
         line.pop_back();
     return line;

@@ -28,4 +28,16 @@ if [ $rc -ne 0 ] || [ -s "$T/verify" ]; then
   echo "FAIL: systemd-analyze verify: status $rc"
   exit 1
 fi
+# A run that hangs must not stay "activating" for good, which stops collection: the
+# service is ended before the timer's next run is due.
+us() { systemd-analyze timespan "$1" | awk '/μs:/ {print $2}'; }
+start=$(sed -n 's/^TimeoutStartSec=//p' "$service")
+period=$(sed -n 's/^OnUnitActiveSec=//p' "$timer")
+[ -n "$start" ] || { echo "FAIL: the service has no TimeoutStartSec="; exit 1; }
+(($(us "$start") < $(us "$period"))) ||
+  { echo "FAIL: TimeoutStartSec=$start is not below the timer's $period"; exit 1; }
+# The program opens no socket at all, and PrivateNetwork= already leaves it no network.
+[ "$(sed -n 's/^RestrictAddressFamilies=//p' "$service")" = none ] ||
+  { echo "FAIL: RestrictAddressFamilies= is not none"; exit 1; }
+! grep -q '^IPAddressDeny=' "$service" || { echo "FAIL: IPAddressDeny= is still set"; exit 1; }
 echo PASS

@@ -27,6 +27,9 @@ note help and version
 run_read --help
 [ "$STATUS" = 0 ] && [[ $(head -n 1 "$T/out") =~ ^$USAGE$ ]] && [ ! -s "$T/err" ] || fail "--help"
 grep -q -- '--format FORMAT' "$T/out" || fail "--help does not describe the options"
+# The ranges that the options take, as their errors give them.
+grep -q -- '--timeout SECONDS .*0\.001 to 3600' "$T/out" || fail "--help gives no range of --timeout"
+grep -q -- '--output FILE .*device or FIFO\|device or FIFO' "$T/out" || fail "--help does not say where --output writes"
 run_read --version
 expect 0 'zepral6n-read [0-9]+\.[0-9]+(\.[0-9]+)?' ""
 
@@ -82,7 +85,8 @@ fi
 STATUS=$?
 expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
 kill -TERM "$holder"
-wait "$holder" || fail "the holder ended with status $?"
+wait "$holder"
+[ $? = 143 ] || fail "the holder did not end by SIGTERM"
 wait_until 5 port_released || fail "the holder did not release the port"
 "${as_nobody[@]}" "$READ" --port "$PORT" --format value >"$T/out" 2>"$T/err"
 STATUS=$?
@@ -93,7 +97,6 @@ expect 0 '23\.5' ""
 unwritable=(
   "full_disk|--port $PORT --format csv|/dev/full|write standard output: No space left on device"
   "closed|--port $PORT --format csv|-|write standard output: Bad file descriptor"
-  "until_stopped_on_a_full_disk|--port $PORT --count 0 --interval 0.1|/dev/full|write standard output: No space left on device"
   "help_on_a_full_disk|--help|/dev/full|write standard output: No space left on device"
 )
 for row in "${unwritable[@]}"; do
@@ -109,6 +112,17 @@ for row in "${unwritable[@]}"; do
   STATUS=$?
   expect 5 "" "zepral6n-read: $error" || fail "$name"
 done
+
+note until stopped, a full disk is reported once and the run goes on
+before=$(sim_requests)
+"$READ" --port "$PORT" --count 0 --interval 0.1 >/dev/full 2>"$T/err" &
+pid=$!
+wait_until 10 '[ "$(sim_requests)" -ge $((before + 4)) ]' || fail "the run did not go on: $(cat "$T/err")"
+kill -TERM "$pid"
+wait "$pid"
+STATUS=$?
+: >"$T/out"
+expect 143 "" "zepral6n-read: write standard output: No space left on device"
 
 note sensor unplugged during a run with a count
 # The failed reading is written, and it ends the run with its status.

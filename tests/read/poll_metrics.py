@@ -14,7 +14,7 @@ import time
 from prometheus_client.parser import text_string_to_metric_families
 
 FAMILIES = ("zepral6n_temperature_celsius", "zepral6n_reading_timestamp_seconds",
-            "zepral6n_reading_ok")
+            "zepral6n_reading_ok", "zepral6n_sensors_found")
 
 
 def problem(text, port, celsius):
@@ -30,6 +30,10 @@ def problem(text, port, celsius):
     samples = {}
     for f in families:
         for s in f.samples:
+            if s.name == "zepral6n_sensors_found":
+                if s.labels or s.value != 1:
+                    return f"{s.name} {s.labels} {s.value}"
+                continue
             if s.labels != {"port": port, "serial": ""}:
                 return f"{s.name} has labels {s.labels}"
             samples[s.name] = s.value

@@ -27,7 +27,7 @@ pid=$!
 $PYTHON "$HERE/poll_metrics.py" --port "$PORT" --celsius 23.5,-1.2 "$FILE" "$T/stop" \
   >"$T/poll.out" 2>"$T/poll.err" &
 poller=$!
-$PYTHON "$HERE/node_exporter.py" poll "$T/textfile" "$T/stop" --samples 3 \
+$PYTHON "$HERE/node_exporter.py" poll "$T/textfile" "$T/stop" --samples 4 \
   >"$T/scrape.out" 2>"$T/scrape.err" &
 scraper=$!
 wait "$pid"

@@ -49,5 +49,5 @@ expect_exported "$LINK" 24 1 || fail "$(cat "$T/exported")"
 kill -TERM "$pid"
 wait "$pid"
 STATUS=$?
-[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+[ "$STATUS" = 143 ] || fail "exit status $STATUS (not ended by SIGTERM)"
 echo PASS

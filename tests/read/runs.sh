@@ -18,23 +18,26 @@ expect 0 "[0-9.]+ 23\.5"$'\n'"[0-9.]+ -1\.2"$'\n'"[0-9.]+ 23\.5" ""
 awk 'NR > 1 {d = $1 - prev; if (d < 0.1 || d > 1.5) {print "gap " d; bad = 1}} {prev = $1}
      END {exit bad}' "$T/out" || fail "readings not 0.2 s apart: $(cat "$T/out")"
 
-# name | signal | sensor | time-out | lines before the signal (0: send it once the
-# request is out) | exit status (130: ended by SIGINT, as a shell loop needs to see)
+# name | signal | sensor | time-out | --count | lines before the signal (0: send it once
+# the request is out) | exit status: a stopped run ends by its signal (143 SIGTERM, 130
+# SIGINT), never as a success, so that neither a script nor a shell loop goes on
 signals=(
-  "sigterm_between_readings|TERM|answers|2|2|0"
-  "sigint_between_readings|INT|answers|2|2|130"
-  "sigterm_while_waiting_for_a_reply|TERM|silent|20|0|0"
-  "sigint_while_waiting_for_a_reply|INT|silent|20|0|130"
+  "sigterm_between_readings|TERM|answers|2|0|2|143"
+  "sigint_between_readings|INT|answers|2|0|2|130"
+  "sigterm_while_waiting_for_a_reply|TERM|silent|20|0|0|143"
+  "sigint_while_waiting_for_a_reply|INT|silent|20|0|0|130"
+  "sigterm_during_the_only_reading|TERM|silent|20|1|0|143"
+  "sigterm_after_two_of_five_readings|TERM|answers|2|5|2|143"
 )
 for row in "${signals[@]}"; do
-  IFS='|' read -r name signal sensor timeout lines exit <<<"$row"
+  IFS='|' read -r name signal sensor timeout count lines exit <<<"$row"
   note "$name"
   sim value 235,-12
   [ "$sensor" = silent ] && sim silent on || sim silent off
   wait_until 5 port_released || fail "the port is still held before the run"
   before=$(sim_requests)
   : >"$T/out"
-  "$READ" --port "$PORT" --count 0 --interval 0.2 --timeout "$timeout" --format value \
+  "$READ" --port "$PORT" --count "$count" --interval 0.2 --timeout "$timeout" --format value \
     >"$T/out" 2>"$T/err" &
   pid=$!
   if [ "$lines" -gt 0 ]; then
@@ -92,6 +95,6 @@ head -n 4 "$T/out" >"$T/first"
 mv "$T/first" "$T/out"
 head -n 1 "$T/err" >"$T/first"
 mv "$T/first" "$T/err"
-expect 0 "time,port,serial,celsius,status"$'\n'"$RFC3339,$PORT,,23\.5,ok"$'\n'"$RFC3339,$PORT,,,err"$'\n'"$RFC3339,$PORT,,24\.0,ok" \
+expect 143 "time,port,serial,celsius,status"$'\n'"$RFC3339,$PORT,,23\.5,ok"$'\n'"$RFC3339,$PORT,,,err"$'\n'"$RFC3339,$PORT,,24\.0,ok" \
   "zepral6n-read: $PORT: the reply \"12a4\" is not a reading"
 echo PASS

@@ -50,6 +50,7 @@ zepral6n_reading_ok$(labels $C SN-C) 1
 zepral6n_reading_timestamp_seconds$(labels $A SN-A) $NUMBER
 zepral6n_reading_timestamp_seconds$(labels $B "") $NUMBER
 zepral6n_reading_timestamp_seconds$(labels $C SN-C) $NUMBER
+zepral6n_sensors_found 3
 zepral6n_temperature_celsius$(labels $A SN-A) 23\\.5
 zepral6n_temperature_celsius$(labels $B "") -1\\.2
 zepral6n_temperature_celsius$(labels $C SN-C) 24" || fail "exported: $(cat "$T/exported")"
@@ -81,11 +82,27 @@ kill -0 "$pid" 2>/dev/null || fail "the run ended"
 kill -TERM "$pid"
 wait "$pid"
 STATUS=$?
-[ "$STATUS" = 0 ] || fail "exit status $STATUS"
+[ "$STATUS" = 143 ] || fail "exit status $STATUS (not ended by SIGTERM)"
 # Each slot: every sensor known so far, in port order, once. $A, known from the start to
 # the end, begins every slot.
 awk -F, -v a="$A" 'NR > 1 {if ($2 == a && s != "") {print s; s = ""}; s = s " " $2}
                    END {print s}' "$T/out" >"$T/slots"
 grep -Ev "^ $A $B( $C)?$" "$T/slots" && fail "slots out of order: $(cat "$T/out")"
 grep -q "^zepral6n-read: $A: the sensor has gone$" "$T/err" || fail "$(cat "$T/err")"
+
+note the textfile collector as sensors go: two, one, none
+# Each run of the packaged timer is a new process, with no memory of the sensors of the
+# one before: the gauge is what an alert on a gone sensor has to go by.
+for want in 2 1 0; do
+  [ "$want" = 1 ] && remove_sensor ttyACM2
+  [ "$want" = 0 ] && remove_sensor ttyACM1
+  run_read_in_fake_system --all --format prometheus --output "$T/textfile/zepral6n.prom"
+  exported "$T/textfile"
+  grep -qx "zepral6n_sensors_found $want" "$T/exported" ||
+    fail "$want sensors: $(cat "$T/exported")"
+  [ "$(grep -c '^zepral6n_reading_ok{' "$T/exported")" = "$want" ] ||
+    fail "$want sensors: $(cat "$T/exported")"
+  grep -E 'port="",serial=""' "$T/exported" && fail "a series with empty labels"
+  [ "$STATUS" = "$([ "$want" = 0 ] && echo 2 || echo 0)" ] || fail "exit status $STATUS"
+done
 echo PASS

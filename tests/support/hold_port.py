@@ -4,9 +4,11 @@ it for exclusive use, then writes every byte it reads to a log. SIGTERM gives th
 up and ends it (the claim belongs to the terminal, not to our descriptor, and would
 outlast our close while the other side keeps the terminal open).
 
-    hold_port.py PORT LOG
+    hold_port.py [--lock] [--for SECONDS] PORT LOG
 
-The log is created empty once the claim is made, so a test can wait for the file.
+--lock takes the port's lock instead, as our programs take it before their claim;
+--for lets go by itself after that long. The log is created empty once the claim (or
+the lock) is made, so a test can wait for the file.
 """
 import fcntl
 import os
@@ -18,16 +20,32 @@ import tty
 
 
 def main():
-    port, log = sys.argv[1], sys.argv[2]
+    args = sys.argv[1:]
+    lock = "--lock" in args
+    if lock:
+        args.remove("--lock")
+    hold_for = None
+    if "--for" in args:
+        at = args.index("--for")
+        hold_for = float(args[at + 1])
+        del args[at:at + 2]
+    port, log = args
     fd = os.open(port, os.O_RDWR | os.O_NOCTTY)
-    tty.setraw(fd)
-    fcntl.ioctl(fd, termios.TIOCEXCL)
+    if lock:
+        fcntl.flock(fd, fcntl.LOCK_EX)
+    else:
+        tty.setraw(fd)
+        fcntl.ioctl(fd, termios.TIOCEXCL)
 
     def release(_signal, _frame):
-        fcntl.ioctl(fd, termios.TIOCNXCL)
+        if not lock:
+            fcntl.ioctl(fd, termios.TIOCNXCL)
         sys.exit(0)
 
     signal.signal(signal.SIGTERM, release)
+    signal.signal(signal.SIGALRM, release)
+    if hold_for is not None:
+        signal.setitimer(signal.ITIMER_REAL, hold_for)
     with open(log + ".part", "wb", buffering=0) as out:
         os.rename(log + ".part", log)
         while True:
