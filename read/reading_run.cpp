@@ -99,8 +99,9 @@ bool stopPending(int descriptor) {
 // Waits until deadline or a stop, as stop.wait does, serving beside meanwhile; true
 // when a stop came.
 bool waitServing(const stopSource& stop, steadyClock::time_point deadline, waitSource* beside) {
-    if (beside == nullptr || stop.descriptor < 0)
+    if (beside == nullptr)
         return stop.wait(deadline);
+    // Without a descriptor (no signalfd) the stop signals end the process themselves.
     for (;;) {
         pollfd fds[2] = {{stop.descriptor, POLLIN, 0}, {beside->descriptor(), beside->events(), 0}};
         const timespec left = timeLeft(std::min(deadline, beside->due()));
