@@ -4,7 +4,6 @@
 #include "exchange.h"
 #include "icon_button.h"
 #include "main_window.h"
-#include "window_controls.h"
 #include "port_scan.h"
 #include "startup/monitor_app.h"
 #include "startup/startup_notification.h"
@@ -12,6 +11,7 @@
 #include "startup/startup_timeline.h"
 #include "text_grid.h"
 #include "theme.h"
+#include "window_controls.h"
 
 #include <QApplication>
 

@@ -28,7 +28,9 @@ QSize contextMenuButton::sizeHint() const {
     return style()->sizeFromContents(QStyle::CT_PushButton, &opt, content, this);
 }
 
-QSize contextMenuButton::minimumSizeHint() const { return sizeHint(); }
+QSize contextMenuButton::minimumSizeHint() const {
+    return sizeHint();
+}
 
 QPoint contextMenuButton::menuCorner(QPoint tapPoint, QSize menuSize, QSize windowSize) {
     const int x = std::max(0, std::min(tapPoint.x(), windowSize.width() - menuSize.width()));

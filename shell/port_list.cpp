@@ -41,6 +41,8 @@ portList::portList(std::vector<std::string> options, changeHandler onChange, QWi
         popup_->hide();
         choose(text);
     };
+    // With no row current, Enter has nothing to pick: it closes, keeping the shown port.
+    list_->installEventFilter(this);
     QObject::connect(list_, &QListWidget::itemClicked, this, pick);
     QObject::connect(list_, &QListWidget::itemActivated, this, pick);
 }
@@ -123,20 +125,33 @@ bool portList::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+bool portList::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == list_ && e->type() == QEvent::KeyPress && list_->currentItem() == nullptr) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Return || k == Qt::Key_Enter) {
+            popup_->hide();
+            update();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void portList::showPopup() {
     // The options are read at each opening, so a rescan shows from the next one on.
     list_->clear();
     for (const auto& option : options_)
         list_->addItem(QString::fromStdString(option));
     // Opened on the port the field shows, so that Enter keeps it and a screen reader
-    // starts there.
+    // starts there; a shown port that is not among the options (a remembered by-id path)
+    // leaves no row current, rather than one that Enter would switch to.
     const QString shown = shownText();
-    int current = 0;
+    int current = -1;
     for (int i = 0; i < list_->count(); ++i)
         if (list_->item(i)->text() == shown)
             current = i;
-    if (list_->count() > 0)
-        list_->setCurrentRow(current);
+    // Set through the view, so that taking the focus does not make the first row current.
+    list_->setCurrentIndex(current < 0 ? QModelIndex() : list_->model()->index(current, 0));
     // As tall as its rows, with no strip left under the last.
     int rowsHeight = 0;
     for (int i = 0; i < list_->count(); ++i)

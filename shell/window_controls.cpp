@@ -40,7 +40,8 @@ windowControls buildControls(connectionState& state, monitorApp& myApp, portScan
     timelineStepDone(6);
 
     // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
-    w.combo = new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
+    w.combo =
+        new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
     w.combo->setObjectName("combo");
     timelineStepDone(7);
 

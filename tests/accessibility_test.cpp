@@ -474,31 +474,51 @@ TEST_F(accessFixture, TabGoesThroughTheToolbarInOrder) {
 
 // Opened again, the pop-up is on the port the field shows, chosen or connected to, so
 // that Enter keeps it; a screen reader hears the list named as the field is.
-class popupReopened : public accessFixture, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(popupReopened, OnTheShownPort) {
-    ptyPair pty;
-    const bool atStart = GetParam();
-    ports = {"/dev/ttyACM0", atStart ? pty.path() : "/dev/ttyACM1", "/dev/ttyUSB0"};
-    build(atStart ? pty.path() : std::string());
-    showActive();
-    if (!atStart)
-        choose(ports[1]);
-    w.combo->setFocus();
-    key(Qt::Key_Space);
-    ASSERT_TRUE(w.combo->popupVisible());
-    QListWidget* list = w.combo->popupList();
-    EXPECT_EQ(list->currentRow(), 1);
-    EXPECT_EQ(accessibleOf(list)->text(QAccessible::Name), "Serial port");
-    key(Qt::Key_Return);
-    EXPECT_TRUE(eventuallyGui([&] { return !w.combo->popupVisible(); }));
-    EXPECT_EQ(w.combo->shownText().toStdString(), ports[1]);
-    EXPECT_EQ(state.portName, ports[1]);
+struct reopening {
+    const char* name;
+    bool connectedAtStart;
+    // Whether the shown port is among the options.
+    bool listed;
+};
+void PrintTo(const reopening& r, std::ostream* os) {
+    *os << r.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(PortList, popupReopened, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "ConnectedAtStart" : "Chosen");
-});
+class popupReopened : public accessFixture, public ::testing::WithParamInterface<reopening> {};
+
+// Enter keeps the shown port, and so does Escape; a port that is not among the options
+// (a by-id path remembered in the settings) has no row to start on.
+TEST_P(popupReopened, OnTheShownPort) {
+    ptyPair pty;
+    const auto [name, atStart, listed] = GetParam();
+    const std::string shown = atStart ? pty.path() : "/dev/ttyACM1";
+    ports = {"/dev/ttyACM0", listed ? shown : "/dev/ttyACM2", "/dev/ttyUSB0"};
+    build(atStart ? pty.path() : std::string());
+    showActive();
+    if (atStart)
+        ASSERT_TRUE(state.connected.load());
+    else
+        choose(shown);
+    for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(k == Qt::Key_Return ? "Return" : "Escape");
+        w.combo->setFocus();
+        key(Qt::Key_Space);
+        ASSERT_TRUE(w.combo->popupVisible());
+        QListWidget* list = w.combo->popupList();
+        EXPECT_EQ(list->currentRow(), listed ? 1 : -1);
+        EXPECT_EQ(accessibleOf(list)->text(QAccessible::Name), "Serial port");
+        key(k);
+        EXPECT_TRUE(eventuallyGui([&] { return !w.combo->popupVisible(); }));
+        EXPECT_EQ(w.combo->shownText().toStdString(), shown);
+        EXPECT_EQ(state.portName, shown);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PortList, popupReopened,
+                         ::testing::Values(reopening{"Chosen", false, true},
+                                           reopening{"ConnectedAtStart", true, true},
+                                           reopening{"ConnectedAtStartNotListed", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct pressKey {
     const char* name;

@@ -112,6 +112,64 @@ TEST(WindowIcon, FitsOneRequestOnlyWithinTheServersMaximum) {
     }
 }
 
+// The average of image's pixels, premultiplied, so that transparent ones weigh nothing.
+QColor meanColour(const QImage& image) {
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    double sum[4] = {};
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgb p = pixels.pixel(x, y);
+            sum[0] += qRed(p);
+            sum[1] += qGreen(p);
+            sum[2] += qBlue(p);
+            sum[3] += qAlpha(p);
+        }
+    const double n = 255.0 * pixels.width() * pixels.height();
+    return QColor::fromRgbF(static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n),
+                            static_cast<float>(sum[2] / n), static_cast<float>(sum[3] / n));
+}
+
+// Off X11 the toolkit is handed the icon as well; with a server's maximum made small it
+// gets the largest sizes that together fit in one request, each scaled from the icon.
+TEST(WindowIcon, ToolkitGetsTheLargestSizesThatFitTogether) {
+    const decodedIcon icon = decodeApplicationIcon();
+    const QColor fullMean = meanColour(icon.image());
+    const struct {
+        const char* name;
+        std::uint32_t maximum;
+        QList<int> sides;
+    } rows[] = {
+        {"with BIG-REQUESTS", 4194303, {512}},
+        {"without BIG-REQUESTS", 65535, {128, 64, 48, 32, 16}},
+        {"room for 128 but not also 64", 20000, {128, 48, 32, 16}},
+        {"the least a server may take", 4096, {48, 32, 16}},
+        {"room for none", 200, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setMaximumRequestLengthForTests(row.maximum);
+        QWidget window;
+        setApplicationIcon(window, icon);
+        const QIcon given = window.windowIcon();
+        QList<int> sides;
+        std::size_t words = 0;
+        for (const QSize& size : given.availableSizes()) {
+            EXPECT_EQ(size.width(), size.height());
+            sides.push_back(size.width());
+            words += 2 + static_cast<std::size_t>(size.width()) * size.height();
+            // Scaled from the icon: the same colours on the whole, to within the smoothing.
+            const QColor mean = meanColour(given.pixmap(size, 1.0).toImage());
+            EXPECT_NEAR(mean.redF(), fullMean.redF(), 0.03);
+            EXPECT_NEAR(mean.greenF(), fullMean.greenF(), 0.03);
+            EXPECT_NEAR(mean.blueF(), fullMean.blueF(), 0.03);
+            EXPECT_NEAR(mean.alphaF(), fullMean.alphaF(), 0.03);
+        }
+        EXPECT_EQ(sides, row.sides);
+        EXPECT_TRUE(words == 0 || fitsOnePropertyChange(words, row.maximum)) << words;
+    }
+    setMaximumRequestLengthForTests(0);
+}
+
 // The launcher's id goes back to the desktop as one value of the protocol's key-value
 // form, where a space would end it and a quote or backslash would be read as quoting.
 TEST(StartupNotification, RemoveMessageCarriesTheIdAsOneValue) {

@@ -3,7 +3,8 @@
 // The toolkit would copy and convert the 512 by 512 pixels on the GUI thread before
 // sending them, three passes over a megabyte each; the X11 window system takes them
 // exactly as decoded, so on X11 they are sent as they are, before the window is shown,
-// when they fit in one request to the server. Elsewhere the toolkit hands them over.
+// when they fit in one request to the server. Elsewhere the toolkit hands them over; past
+// the server's maximum, in the largest smaller sizes that fit in one request together.
 #include "startup/app_icon.h"
 
 #include <cstddef>
