@@ -8,9 +8,9 @@ namespace {
 constexpr int sureQos = 1;
 constexpr int stateQos = 0;
 
-std::string nameOf(const reading&) {
-    return "";
-}
+// The device's name in Home Assistant: the sensor's own name, once readings carry one
+// (until then "ZEPRAL-6N ID"); a change of it publishes the config again.
+std::string nameOf(const reading&) { return ""; }
 
 } // namespace
 
