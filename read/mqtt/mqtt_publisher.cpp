@@ -10,7 +10,9 @@ constexpr int stateQos = 0;
 
 // The device's name in Home Assistant: the sensor's own name, once readings carry one
 // (until then "ZEPRAL-6N ID"); a change of it publishes the config again.
-std::string nameOf(const reading&) { return ""; }
+std::string nameOf(const reading&) {
+    return "";
+}
 
 } // namespace
 
