@@ -1,13 +1,16 @@
 // zepral6n-read: readings of the ZEPRAL-6N sensor for scripts, logs and monitoring
 // systems, over the same port listing, port and reply parser as the monitor.
+#include "check_line.h"
 #include "own_terminal.h"
 #include "read_options.h"
 #include "reading_run.h"
+#include "sensor_table.h"
 #include "standard_output.h"
 #include "stop_signals.h"
 
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace zepral;
@@ -16,13 +19,26 @@ int main(int argc, char** argv) {
     // 1. No descriptor opened from here on may become a closed standard output.
     holdStandardDescriptors();
 
-    // 2. The command line; help, version and usage errors end here.
+    // 2. The command line; help, version and usage errors end here. A check's error is
+    // its UNKNOWN line on standard output, as plugin hosts read it.
     std::vector<std::string> args(argv + 1, argv + argc);
+    const bool check = asksForCheck(args);
+    // A fault in the sensor table is its one line, "FILE:LINE: reason", as compilers
+    // write theirs; one of the command line is followed by the usage line.
+    auto usageError = [&](const std::string& why, bool inTable) {
+        if (check) {
+            writeOut(std::cout, checkUnknown(why));
+            return static_cast<int>(checkState::unknown);
+        }
+        if (inTable)
+            std::cerr << why << std::endl;
+        else
+            std::cerr << readProgram << ": " << why << "\n" << readUsage() << std::endl;
+        return static_cast<int>(exitUsage);
+    };
     auto options = parseReadOptions(args);
-    if (!options) {
-        std::cerr << readProgram << ": " << options.error() << "\n" << readUsage() << std::endl;
-        return exitUsage;
-    }
+    if (!options)
+        return usageError(options.error(), false);
     if (options->help || options->version) {
         auto written = writeOut(std::cout, options->help ? readHelp()
                                                          : std::string(readProgram) + " " +
@@ -35,23 +51,43 @@ int main(int argc, char** argv) {
     // 3. The program's own terminal is never taken for a sensor: its settings would be
     // changed under the user's shell.
     if (!options->port.empty() && isOwnTerminal(options->port)) {
-        std::cerr << readProgram << ": " << options->port
-                  << " is this program's own terminal, not a sensor's port" << std::endl;
+        const std::string why =
+            options->port + " is this program's own terminal, not a sensor's port";
+        if (check)
+            return usageError(why, false);
+        std::cerr << readProgram << ": " << why << std::endl;
         return exitUsage;
     }
 
-    // 4. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
+    // 4. The sensor table: the one named, or the default one when it exists. Any fault
+    // in it is a usage error, before any port is touched.
+    sensorTable table;
+    struct stat st {};
+    const std::string tablePath = !options->sensors.empty()              ? options->sensors
+                                  : ::stat(defaultSensorTable, &st) == 0 ? defaultSensorTable
+                                                                         : "";
+    if (!tablePath.empty()) {
+        auto read = readSensorTable(tablePath);
+        if (!read)
+            return usageError(read.error(), true);
+        table = std::move(*read);
+    }
+
+    // 5. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
     // reply or for room on standard output; never in the middle of a write.
     holdStopSignals();
 
-    // 5. The readings; the exit status says how they went. Standard output gives way to
+    // 6. The readings; the exit status says how they went. Standard output gives way to
     // a stop signal when it cannot take more. The port is closed when the run returns,
     // and every reading has been flushed.
     stopAwareOutput outBuffer(1, stopDescriptor());
     std::ostream out(&outBuffer);
-    const int status = runReadings(*options, out, std::cerr, {waitForStop, stopDescriptor()});
+    const int status =
+        runReadings(*options, out, std::cerr, {waitForStop, stopDescriptor()}, {}, table);
 
-    // 6. A run ended by a stop signal ends the process by that signal.
-    passOnStop();
+    // 7. A run ended by a stop signal ends the process by that signal; a check's host
+    // reads its exit status, UNKNOWN then, as the plugin's state.
+    if (!options->check)
+        passOnStop();
     return status;
 }

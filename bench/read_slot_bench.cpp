@@ -7,8 +7,10 @@
 // timed, so that opening the ports stays out. Three cases: every sensor answers at once
 // (what each costs the machine), every one after 10 ms (as a sensor takes its time:
 // asked one after the other, 16 would take 160 ms), and one of them silent (the slot
-// then lasts the time-out; what it costs beyond is shown apart). Prints medians and the
-// ratio of 16 sensors to 1.
+// then lasts the time-out; what it costs beyond is shown apart). The first two again
+// with every sensor in a sensor table (a name and an offset each, and one more sensor
+// of the table that is not plugged in, written as a failed reading). Prints medians and
+// the ratio of 16 sensors to 1.
 #include "reading_run.h"
 
 #include <poll.h>
@@ -86,17 +88,23 @@ class simulatedSensor {
 struct sensorGroup {
     std::vector<std::unique_ptr<simulatedSensor>> sensors;
     std::vector<sensorIdentity> identities;
+    sensorTable table; // empty, or every sensor's and one that is missing
 };
 
 // size sensors that answer after delay; with oneSilent the middle one does not.
-sensorGroup group(int size, std::chrono::milliseconds delay, bool oneSilent) {
+sensorGroup group(int size, std::chrono::milliseconds delay, bool oneSilent, bool inTable) {
     sensorGroup g;
     for (int i = 0; i < size; ++i) {
         const bool silent = oneSilent && i == size / 2;
         g.sensors.push_back(std::make_unique<simulatedSensor>(
             silent ? std::nullopt : std::optional<std::chrono::milliseconds>(delay)));
         g.identities.push_back({g.sensors.back()->path(), "SN" + std::to_string(i)});
+        if (inTable)
+            g.table.sensors.push_back(
+                {"SN" + std::to_string(i), "Room " + std::to_string(i), 0.25});
     }
+    if (inTable)
+        g.table.sensors.push_back({"SN-GONE", "Gone", 0});
     return g;
 }
 
@@ -112,13 +120,12 @@ double timedSlot(const sensorGroup& g, std::chrono::milliseconds timeout) {
     std::ostringstream out, err;
     steady::time_point marks[2];
     int waits = 0;
-    runReadings(o, out, err, {[&](auto) {
-                    marks[waits] = steady::now();
-                    return ++waits == 2;
-                }},
-                [&]() -> outcome<sensorList> {
-                    return sensorList{g.identities, {}};
-                });
+    runReadings(
+        o, out, err, {[&](auto) {
+            marks[waits] = steady::now();
+            return ++waits == 2;
+        }},
+        [&]() -> outcome<sensorList> { return sensorList{g.identities, {}}; }, g.table);
     if (!err.str().empty() && out.str().find(" 0\n") == std::string::npos)
         std::fprintf(stderr, "read-slot-bench: %s", err.str().c_str());
     return std::chrono::duration<double, std::milli>(marks[1] - marks[0]).count();
@@ -141,11 +148,14 @@ int main(int argc, char** argv) {
         const char* name;
         milliseconds delay;
         bool oneSilent;
+        bool inTable;
     };
     const scenario scenarios[] = {
-        {"every sensor answers at once", milliseconds(0), false},
-        {"every sensor answers after 10 ms", delay, false},
-        {"one silent, the others after 10 ms", delay, true},
+        {"every sensor answers at once", milliseconds(0), false, false},
+        {"every sensor answers after 10 ms", delay, false, false},
+        {"one silent, the others after 10 ms", delay, true, false},
+        {"table sensors, at once", milliseconds(0), false, true},
+        {"table sensors, after 10 ms", delay, false, true},
     };
     const int sizes[] = {1, 4, 16};
     std::printf("zepral6n-read --all, one slot: median of %d rounds, the sizes in turn, in ms "
@@ -155,7 +165,7 @@ int main(int argc, char** argv) {
     for (const auto& sc : scenarios) {
         std::vector<sensorGroup> groups;
         for (int size : sizes)
-            groups.push_back(group(size, sc.delay, sc.oneSilent));
+            groups.push_back(group(size, sc.delay, sc.oneSilent, sc.inTable));
         std::vector<std::vector<double>> times(groups.size());
         for (auto& g : groups)
             timedSlot(g, timeout); // warm-up

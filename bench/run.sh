@@ -147,7 +147,8 @@ launch_faked() {
 idle_cpu() { # program -> percent of one core over IDLE_SECONDS
   local out pid win before after
   PROGRAM=$1
-  out=$(launch_faked); read -r _ pid win _ <<<"$out"
+  out=$(launch_faked) || { echo "bench: $(basename "$1") did not map a window in the fake system" >&2; return 1; }
+  read -r _ pid win _ <<<"$out"
   sleep 2
   before=$(cpu_ns "$pid")
   sleep "$IDLE_SECONDS"
@@ -155,23 +156,34 @@ idle_cpu() { # program -> percent of one core over IDLE_SECONDS
   "$XWIN" close-time "$win" "$pid" >/dev/null || stop "$pid"
   awk -v a="$after" -v b="$before" -v s="$IDLE_SECONDS" 'BEGIN {printf "%.4f", 100 * (a - b) / 1e9 / s}'
 }
-fig[cpu.off]=$(idle_cpu "$MONITOR")
+fig[cpu.off]=$(idle_cpu "$MONITOR") || exit 1
 remember '{"Port":"/dev/ttyACM0"}'
-fig[cpu.on]=$(idle_cpu "$MONITOR")
-fig[cpu.floor]=$(idle_cpu "$FLOOR")
-# benchmark NAME FIGURE COMMAND...: the output of a benchmark, which must end well and
-# print FIGURE (a regex); otherwise the whole run fails, naming it.
+fig[cpu.on]=$(idle_cpu "$MONITOR") || exit 1
+fig[cpu.floor]=$(idle_cpu "$FLOOR") || exit 1
+# benchmark NAME COMMAND... -- FIGURE...: the output of a benchmark, which must end well
+# and print a line matching each FIGURE (a regex); otherwise the whole run fails, naming it.
 benchmark() {
-  local name=$1 figure=$2 out
-  shift 2
-  out=$("$@") || { echo "bench: $name failed (exit status $?)" >&2; exit 1; }
-  grep -Eq "$figure" <<<"$out" || { echo "bench: $name printed no figure" >&2; exit 1; }
+  local name=$1 out cmd=() figure
+  shift
+  while [ "$1" != -- ]; do cmd+=("$1"); shift; done
+  shift
+  out=$("${cmd[@]}") || { echo "bench: $name failed (exit status $?)" >&2; exit 1; }
+  for figure in "$@"; do
+    grep -Eq "$figure" <<<"$out" || { echo "bench: $name printed no figure matching $figure" >&2; exit 1; }
+  done
   printf '%s\n' "$out"
 }
 number='[0-9]+\.[0-9]+'
-latency=$(benchmark latency-bench \
-  "^reply-to-display p50 $number ms p99 $number ms.*"$'\n'"disconnect-close p50 $number ms p99 $number ms" \
-  "$BUILD/bench/latency-bench" 200) || exit 1
+latency=$(benchmark latency-bench "$BUILD/bench/latency-bench" 200 -- \
+  "^reply-to-display p50 $number ms p99 $number ms" \
+  "^disconnect-close p50 $number ms p99 $number ms") || exit 1
+
+# A figure left empty (every start-up round failed, an idle measure that found no window)
+# fails the run too, rather than printing an empty row.
+for key in monitor.map floor.map monitor.rss floor.rss monitor.pss floor.pss monitor.close \
+  floor.close cpu.off cpu.on cpu.floor; do
+  [[ ${fig[$key]} =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "bench: no figure for $key" >&2; exit 1; }
+done
 
 row() { printf '%-46s %12s %12s %7s  %s\n' "$@"; }
 row "figure (median; start-up: $(wc -l <"$T/rounds") rounds)" monitor floor ratio target
@@ -188,7 +200,7 @@ done <<<"$latency"
 echo
 # zepral6n-read's slot with --all over 1, 4 and 16 simulated sensors (also run on its own:
 # build/default/bench/read-slot-bench [ROUNDS [TIMEOUT_MS]]).
-benchmark read-slot-bench "every sensor answers at once +$number" "$BUILD/bench/read-slot-bench" "$ROUNDS" || exit 1
+benchmark read-slot-bench "$BUILD/bench/read-slot-bench" "$ROUNDS" -- "every sensor answers at once +$number" || exit 1
 if [ -n "$TIMELINE_BUILD" ]; then
   echo
   echo "start-up timeline, medians of $TIMELINE_RUNS runs of the bench build: each mark from the one"

@@ -112,6 +112,7 @@ outcome<linePort> linePort::open(const std::string& path, steadyClock::time_poin
     // Kept to be put back at the close: a mistyped path may name a console.
     if (::tcgetattr(fd, &port.saved_) != 0)
         return fileFailure("set attributes of", path);
+    port.haveSaved_ = true;
     port.claimed_ = ::ioctl(fd, TIOCEXCL) == 0;
     if (!setLineSize(fd) || !setRaw(fd)) {
         const int err = errno;
@@ -128,7 +129,8 @@ std::string linePort::close() {
     // Output the line has not taken is dropped, so that neither putting the settings
     // back nor the close waits for it.
     ::tcflush(fd, TCOFLUSH);
-    ::tcsetattr(fd, TCSANOW, &saved_);
+    if (haveSaved_)
+        ::tcsetattr(fd, TCSANOW, &saved_);
     if (claimed_)
         ::ioctl(fd, TIOCNXCL);
     // The lock goes with the descriptor.

@@ -2,6 +2,7 @@
 
 #include "mqtt_topics.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -58,6 +59,8 @@ std::optional<readFormat> formatNamed(std::string_view name) {
         return readFormat::json;
     if (name == "prometheus")
         return readFormat::prometheus;
+    if (name == "influx")
+        return readFormat::influx;
     return std::nullopt;
 }
 
@@ -79,18 +82,23 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             attached = option.substr(eq + 1);
             option.resize(eq);
         }
-        if (option == "--help" || option == "--version" || option == "--all") {
+        if (option == "--help" || option == "--version" || option == "--all" ||
+            option == "--check") {
             if (attached)
                 return failure{option + " takes no value"};
-            (option == "--help" ? o.help : option == "--version" ? o.version : o.all) = true;
+            (option == "--help"      ? o.help
+             : option == "--version" ? o.version
+             : option == "--all"     ? o.all
+                                     : o.check) = true;
             continue;
         }
-        const bool takesValue = option == "--port" || option == "--serial" || option == "--count" ||
-                                option == "--interval" || option == "--timeout" ||
-                                option == "--format" || option == "--output" ||
-                                option == "--mqtt" || option == "--mqtt-password-file" ||
-                                option == "--mqtt-ca" || option == "--mqtt-topic" ||
-                                option == "--mqtt-discovery-prefix";
+        const bool takesValue =
+            option == "--port" || option == "--serial" || option == "--name" ||
+            option == "--sensors" || option == "--count" || option == "--interval" ||
+            option == "--timeout" || option == "--format" || option == "--output" ||
+            option == "--unit" || option == "--warning" || option == "--critical" ||
+            option == "--mqtt" || option == "--mqtt-password-file" || option == "--mqtt-ca" ||
+            option == "--mqtt-topic" || option == "--mqtt-discovery-prefix";
         if (!takesValue) {
             if (option.rfind("-", 0) == 0)
                 return failure{"unknown option \"" + args[i] + "\""};
@@ -108,6 +116,23 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             if (value.empty())
                 return failure{"--serial needs a serial number"};
             o.serial = value;
+        } else if (option == "--name") {
+            if (value.empty())
+                return failure{"--name needs a sensor's name"};
+            o.name = value;
+        } else if (option == "--sensors") {
+            if (value.empty())
+                return failure{"--sensors needs a file name"};
+            o.sensors = value;
+        } else if (option == "--unit") {
+            if (value != "celsius" && value != "fahrenheit")
+                return badValue(option, value, "is celsius or fahrenheit");
+            o.unit = value == "celsius" ? temperatureUnit::celsius : temperatureUnit::fahrenheit;
+        } else if (option == "--warning" || option == "--critical") {
+            auto range = parseCheckRange(value);
+            if (!range)
+                return failure{option + ": " + range.error()};
+            (option == "--warning" ? o.warning : o.critical) = *range;
         } else if (option == "--count") {
             auto n = wholeNumber(value);
             if (!n)
@@ -128,7 +153,8 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
         } else if (option == "--format") {
             auto f = formatNamed(value);
             if (!f)
-                return badValue(option, value, "is one of text, value, csv, json, prometheus");
+                return badValue(option, value,
+                                "is one of text, value, csv, json, prometheus, influx");
             o.format = *f;
             formatGiven = true;
         } else if (option == "--mqtt") {
@@ -148,7 +174,7 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             (option == "--mqtt-topic" ? o.mqttTopic : o.mqttDiscoveryPrefix) = value;
             if (mqttOnly.empty())
                 mqttOnly = option;
-        } else if (option == "--output") {
+        } else {
             if (value.empty())
                 return failure{"--output needs a file name"};
             o.output = value;
@@ -161,15 +187,34 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
         return failure{"--all reads every sensor found, so it takes no --serial"};
     if (!o.port.empty() && !o.serial.empty())
         return failure{"--port and --serial both name the sensor; give one of them"};
+    if (!o.name.empty() && (o.all || !o.port.empty() || !o.serial.empty()))
+        return failure{"--name names the sensor; it goes with none of --port, --serial, --all"};
+    // A plugin writes its one line to standard output, for one reading.
+    if (o.check && formatGiven)
+        return failure{"--check writes the plugin's line, so it takes no --format"};
+    if (o.check && !o.output.empty())
+        return failure{"--check writes to standard output, so it takes no --output"};
+    if (o.check && countGiven && o.count != 1)
+        return failure{"--check takes one reading: --count 1 only"};
+    if (!o.check && (o.warning || o.critical))
+        return failure{std::string(o.warning ? "--warning" : "--critical") +
+                       " is a threshold of --check"};
     if (!o.mqtt) {
         if (!mqttOnly.empty())
             return failure{mqttOnly + " goes with --mqtt"};
         return o;
     }
     // Publishing keeps every sensor on the broker for as long as it runs.
-    if (!o.port.empty() || !o.serial.empty())
+    if (!o.port.empty() || !o.serial.empty() || !o.name.empty())
         return failure{std::string("--mqtt publishes every sensor found, so it takes no ") +
-                       (o.port.empty() ? "--serial" : "--port")};
+                       (!o.port.empty()     ? "--port"
+                        : !o.serial.empty() ? "--serial"
+                                            : "--name")};
+    if (o.check)
+        return failure{"--mqtt publishes the readings, so it takes no --check"};
+    // Home Assistant is told degrees Celsius, and converts for its users itself.
+    if (o.unit != temperatureUnit::celsius)
+        return failure{"--mqtt publishes degrees Celsius, so it takes no --unit fahrenheit"};
     if (formatGiven || !o.output.empty())
         return failure{std::string("--mqtt publishes the readings, so it takes no ") +
                        (formatGiven ? "--format" : "--output")};
@@ -186,11 +231,16 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
     return o;
 }
 
+bool asksForCheck(std::span<const std::string> args) {
+    return std::find(args.begin(), args.end(), "--check") != args.end();
+}
+
 std::string readUsage() {
     return std::string("Usage: ") + readProgram +
-           " [--port PATH | --serial TEXT | --all] [--count N] [--interval SECONDS] [--timeout "
-           "SECONDS]"
-           " [--format text|value|csv|json|prometheus] [--output FILE] [--mqtt URL ...]";
+           " [--port PATH | --serial TEXT | --name NAME | --all] [--sensors FILE] [--count N]"
+           " [--interval SECONDS] [--timeout SECONDS]"
+           " [--format text|value|csv|json|prometheus|influx] [--unit celsius|fahrenheit]"
+           " [--output FILE] | --check [--warning RANGE] [--critical RANGE] ... | --mqtt URL ...";
 }
 
 std::string readHelp() {
@@ -199,18 +249,34 @@ std::string readHelp() {
                          "\n"
                          "  --port PATH         the sensor's port (default: the one sensor found)\n"
                          "  --serial TEXT       the sensor with this USB serial number\n"
-                         "  --all               every sensor found, at every reading\n"
+                         "  --name NAME         the sensor of this name in the sensor table\n"
+                         "  --all               every sensor found, at every reading, and every "
+                         "sensor\n"
+                         "                      of the table\n"
+                         "  --sensors FILE      the sensor table (default: "
+                         "/etc/zepral6n/sensors.toml,\n"
+                         "                      when it exists)\n"
                          "  --count N           N readings, 0 for until stopped (default 1)\n"
                          "  --interval SECONDS  one reading every SECONDS, at least 0.1 "
                          "(default 1)\n"
                          "  --timeout SECONDS   how long to wait for a reply, 0.001 to 3600 "
                          "(default 2)\n"
-                         "  --format FORMAT     text (default), value, csv, json or prometheus\n"
+                         "  --format FORMAT     text (default), value, csv, json, prometheus or "
+                         "influx\n"
+                         "  --unit UNIT         celsius (default) or fahrenheit, for text, value, "
+                         "csv,\n"
+                         "                      json and --check\n"
                          "  --output FILE       replace FILE atomically at every reading "
                          "(prometheus),\n"
                          "                      or append to it (the other formats); a device "
                          "or FIFO\n"
                          "                      is written in place\n"
+                         "  --check             a monitoring plugin's check: one line, exit "
+                         "status 0 OK,\n"
+                         "                      1 WARNING, 2 CRITICAL, 3 UNKNOWN\n"
+                         "  --warning RANGE     WARNING outside RANGE (28, 10:28, ~:28, 10:, "
+                         "@10:20)\n"
+                         "  --critical RANGE    CRITICAL outside RANGE\n"
                          "  --mqtt URL          publish every sensor to an MQTT broker until "
                          "stopped\n"
                          "                      (mqtt://[USER@]HOST[:PORT] or mqtts://...; "

@@ -1,7 +1,9 @@
 #pragma once
 // The command line of zepral6n-read.
+#include "check_range.h"
 #include "mqtt_url.h"
 #include "outcome.h"
+#include "temperature.h"
 
 #include <chrono>
 #include <cstdint>
@@ -13,17 +15,24 @@ namespace zepral {
 
 inline constexpr const char* readProgram = "zepral6n-read";
 
-enum class readFormat { text, value, csv, json, prometheus };
+enum class readFormat { text, value, csv, json, prometheus, influx };
 
 struct readOptions {
     std::string port;        // empty: the one sensor that the port listing finds
     std::string serial;      // not empty: the sensor with this USB serial number
+    std::string name;        // not empty: the sensor of this name in the sensor table
+    std::string sensors;     // the sensor table; empty: the default one, when it exists
     bool all = false;        // every sensor that the port listing finds
     std::uint64_t count = 1; // 0: until stopped
     std::chrono::microseconds interval{std::chrono::seconds(1)};
     std::chrono::microseconds timeout{std::chrono::seconds(2)};
     readFormat format = readFormat::text;
     std::string output; // empty: standard output
+    temperatureUnit unit = temperatureUnit::celsius;
+    // A monitoring plugin's run: one reading, its state in the output and the exit status.
+    bool check = false;
+    std::optional<checkRange> warning;
+    std::optional<checkRange> critical;
     // --mqtt: every reading published to this broker instead, until stopped.
     std::optional<mqttUrl> mqtt;
     std::string mqttPasswordFile; // empty: no password
@@ -36,6 +45,10 @@ struct readOptions {
 
 // A failure's text says what is wrong with the command line, without the usage line.
 outcome<readOptions> parseReadOptions(std::span<const std::string> args);
+
+// Whether the command line asks for a check, even one that is not valid otherwise: its
+// errors are then the plugin's output.
+bool asksForCheck(std::span<const std::string> args);
 
 std::string readUsage();
 std::string readHelp();

@@ -15,6 +15,10 @@ struct reading {
     std::optional<std::string> reply; // its four characters; none when none came in time
     // No port to ask: none was found, it could not be opened, or it failed (hung up).
     bool portFailed = false;
+    // From the sensor table, by serial number: the user's name for the sensor (empty when
+    // none) and the degrees Celsius added to its readings.
+    std::string name = {};
+    double offset = 0;
 };
 
 // ok when the reply carries a temperature, err when it does not, timeout without one,

@@ -1,8 +1,10 @@
 #include "reading_format.h"
 
+#include "influx_line.h"
 #include "json_text.h"
 #include "local_time.h"
 #include "reply_parser.h"
+#include "temperature.h"
 
 #include <cstdio>
 #include <ctime>
@@ -24,22 +26,29 @@ const char* statusName(readingStatus s) {
     return "noport";
 }
 
-// The number alone: the monitor's reading without its field padding and unit.
+// The number alone, the sensor's offset added, in unit; "" without a reading.
+std::string valueText(const reading& r, temperatureUnit unit) {
+    const auto tenths = r.reply && !r.portFailed ? replyTenths(*r.reply) : std::nullopt;
+    return tenths ? tenthsText(writtenTenths(*tenths, r.offset, unit)) : "";
+}
 std::string celsiusText(const reading& r) {
-    const auto celsius = statusOf(r) == readingStatus::ok ? replyCelsius(*r.reply) : std::nullopt;
-    if (!celsius)
-        return "";
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(*celsius));
-    return text;
+    return valueText(r, temperatureUnit::celsius);
 }
 
-std::string textLine(const reading& r) {
-    return displayLine(r.portFailed ? "no port"
-                       : r.reply    ? readingText(*r.reply)
-                                    : "no reply",
-                       std::chrono::system_clock::to_time_t(r.when)) +
-           "\n";
+const char* unitSymbol(temperatureUnit unit) {
+    return unit == temperatureUnit::celsius ? "C" : "F";
+}
+const char* unitKey(temperatureUnit unit) {
+    return unit == temperatureUnit::celsius ? "celsius" : "fahrenheit";
+}
+
+// The monitor's line: the value right-aligned in five characters, then the unit.
+std::string textLine(const reading& r, temperatureUnit unit) {
+    std::string shown = r.portFailed ? "no port" : r.reply ? "Err" : "no reply";
+    if (std::string value = valueText(r, unit); !value.empty())
+        shown = std::string(value.size() < 5 ? 5 - value.size() : 0, ' ') + value + " " +
+                unitSymbol(unit);
+    return displayLine(shown, std::chrono::system_clock::to_time_t(r.when)) + "\n";
 }
 
 // RFC 4180: a field with a comma, a quote or a line break is quoted, quotes doubled.
@@ -75,6 +84,7 @@ std::string promLabel(const std::string& s) {
 // The HELP and TYPE lines once, then a sample for each reading that has a value.
 std::string promMetric(const char* name, const char* help, std::span<const reading> readings,
                        std::string (*value)(const reading&)) {
+    // Prometheus keeps degrees Celsius, its base unit, whatever --unit says.
     std::string out = std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " gauge\n";
     for (const auto& r : readings) {
         // No sensor at all: nothing to name, and zepral6n_sensors_found says so.
@@ -85,7 +95,7 @@ std::string promMetric(const char* name, const char* help, std::span<const readi
         const std::string v = value(r);
         if (!v.empty())
             out += std::string(name) + "{port=\"" + promLabel(r.port) + "\",serial=\"" +
-                   promLabel(r.serial) + "\"} " + v + "\n";
+                   promLabel(r.serial) + "\",name=\"" + promLabel(r.name) + "\"} " + v + "\n";
     }
     return out;
 }
@@ -121,22 +131,37 @@ std::string jsonSerial(const reading& r) {
     return r.serial.empty() ? "null" : jsonString(r.serial);
 }
 
-std::string lineOf(readFormat format, const reading& r) {
+std::string jsonName(const reading& r) {
+    return r.name.empty() ? "null" : jsonString(r.name);
+}
+
+// InfluxDB keeps degrees Celsius, its base unit, whatever --unit says.
+std::string influxText(const reading& r) {
+    const std::string celsius = celsiusText(r);
+    return influxLine({r.when, r.name, r.port, r.serial,
+                       celsius.empty() ? std::nullopt : std::optional<std::string>(celsius),
+                       statusName(statusOf(r))});
+}
+
+std::string lineOf(readFormat format, const reading& r, temperatureUnit unit) {
     switch (format) {
     case readFormat::text:
-        return textLine(r);
+        return textLine(r, unit);
     case readFormat::value:
-        return celsiusText(r) + "\n";
+        return valueText(r, unit) + "\n";
     case readFormat::csv:
         return rfc3339Time(r.when) + "," + csvField(r.port) + "," + csvField(shownBytes(r.serial)) +
-               "," + celsiusText(r) + "," + statusName(statusOf(r)) + "\n";
+               "," + csvField(r.name) + "," + valueText(r, unit) + "," + statusName(statusOf(r)) +
+               "\n";
     case readFormat::json: {
-        const std::string celsius = celsiusText(r);
+        const std::string value = valueText(r, unit);
         return "{\"time\":" + jsonString(rfc3339Time(r.when)) + ",\"port\":" + jsonString(r.port) +
-               ",\"serial\":" + jsonSerial(r) +
-               ",\"celsius\":" + (celsius.empty() ? "null" : celsius) +
+               ",\"serial\":" + jsonSerial(r) + ",\"name\":" + jsonName(r) + ",\"" + unitKey(unit) +
+               "\":" + (value.empty() ? "null" : value) +
                ",\"status\":" + jsonString(statusName(statusOf(r))) + "}\n";
     }
+    case readFormat::influx:
+        return influxText(r);
     case readFormat::prometheus: // a block for the whole slot, never a line
         break;
     }
@@ -160,20 +185,22 @@ std::string rfc3339Time(std::chrono::system_clock::time_point when) {
     return s;
 }
 
-std::string formatHeader(readFormat format) {
-    return format == readFormat::csv ? "time,port,serial,celsius,status\n" : "";
+std::string formatHeader(readFormat format, temperatureUnit unit) {
+    return format == readFormat::csv
+               ? std::string("time,port,serial,name,") + unitKey(unit) + ",status\n"
+               : "";
 }
 
 std::string formatReadings(readFormat format, std::span<const reading> readings, bool named,
-                           std::size_t sensorsFound) {
+                           std::size_t sensorsFound, temperatureUnit unit) {
     if (format == readFormat::prometheus)
         return prometheusText(readings, sensorsFound);
     std::string out;
     for (const auto& r : readings) {
         // No sensor at all has no port to name.
-        if (format == readFormat::text && named && !r.port.empty())
-            out += r.port + " ";
-        out += lineOf(format, r);
+        if (format == readFormat::text && named && (!r.name.empty() || !r.port.empty()))
+            out += (r.name.empty() ? r.port : r.name) + " ";
+        out += lineOf(format, r, unit);
     }
     return out;
 }

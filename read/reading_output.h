@@ -10,11 +10,12 @@ namespace zepral {
 
 class readingOutput {
   public:
-    // named: the port before each text line (see formatReadings). A write that waits for
-    // room gives way when stopFd becomes readable.
+    // named: the name (else the port) before each text line (see formatReadings). A
+    // write that waits for room gives way when stopFd becomes readable.
     readingOutput(readFormat format, bool named, std::string path, std::ostream& out,
-                  int stopFd = -1)
-        : format_(format), named_(named), path_(std::move(path)), out_(out), stopFd_(stopFd) {}
+                  int stopFd = -1, temperatureUnit unit = temperatureUnit::celsius)
+        : format_(format), named_(named), path_(std::move(path)), out_(out), stopFd_(stopFd),
+          unit_(unit) {}
 
     // The readings of one slot. A failure is the file's or standard output's; standard
     // output is flushed at every slot so that a pipe sees each line as it is taken.
@@ -27,6 +28,7 @@ class readingOutput {
     std::string path_;
     std::ostream& out_;
     int stopFd_;
+    temperatureUnit unit_;
     bool headerWritten_ = false;
 };
 

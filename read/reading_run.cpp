@@ -1,10 +1,13 @@
 #include "reading_run.h"
 
+#include "check_line.h"
 #include "deadline.h"
 #include "json_text.h"
 #include "mqtt_session.h"
 #include "reading_exchange.h"
 #include "reading_output.h"
+#include "standard_output.h"
+#include "temperature.h"
 
 #include <poll.h>
 
@@ -23,6 +26,59 @@ std::string seconds(std::chrono::microseconds d) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", static_cast<double>(d.count()) / 1e6);
     return text;
+}
+
+// Why a reading failed, in the plugin's line: what the run said of its port.
+std::string whyFailed(const reading& r, const std::vector<std::string>& problems,
+                      std::chrono::microseconds timeout) {
+    switch (statusOf(r)) {
+    case readingStatus::ok:
+        return "";
+    case readingStatus::timeout:
+        return "no reply within " + seconds(timeout) + " s";
+    case readingStatus::err:
+        return "the reply \"" + shownBytes(*r.reply) + "\" is not a reading";
+    case readingStatus::noport:
+        break;
+    }
+    for (const auto& p : problems)
+        if (r.port.empty() || p.rfind(r.port, 0) == 0)
+            return p;
+    return "no port";
+}
+
+// A sensor of the table that the listing did not offer: no port at all.
+bool missing(const reading& r, const sensorTable& table) {
+    return r.portFailed && r.port.empty() && table.withSerial(r.serial);
+}
+
+int checkResult(std::span<const reading> readings, const std::vector<std::string>& problems,
+                const readOptions& options, const sensorTable& table, std::ostream& out) {
+    checkThresholds thresholds{options.warning, options.critical};
+    std::vector<checkedSensor> checked;
+    checkState state = checkState::ok;
+    for (const auto& r : readings) {
+        checkedSensor c;
+        c.label = !r.name.empty() ? r.name : !r.serial.empty() ? r.serial : r.port;
+        const auto tenths = statusOf(r) == readingStatus::ok ? replyTenths(*r.reply) : std::nullopt;
+        if (tenths) {
+            const long long written = writtenTenths(*tenths, r.offset, options.unit);
+            c.value = tenthsText(written);
+            c.state = stateOf(static_cast<double>(written) / 10, thresholds);
+        } else if (missing(r, table)) {
+            c.why = "not found";
+            c.state = checkState::critical;
+        } else {
+            c.why = whyFailed(r, problems, options.timeout);
+            c.state = checkState::unknown;
+        }
+        state = worse(state, c.state);
+        checked.push_back(std::move(c));
+    }
+    const auto written = writeOut(
+        out, checkOutput(checked, thresholds, options.unit == temperatureUnit::celsius ? "C" : "F",
+                         options.all));
+    return written ? static_cast<int>(state) : static_cast<int>(checkState::unknown);
 }
 
 int exitFor(readingStatus s) {
@@ -91,9 +147,59 @@ class failureLog {
     std::string outputLine_;
 };
 
+// With --all, each sensor of the table that no reading of the slot names is a failed
+// reading of its own; they then stand for "no sensor found" too.
+void addMissing(std::vector<reading>& readings, const sensorTable& table,
+                std::chrono::system_clock::time_point when, std::vector<std::string>& whys,
+                failureLog& log) {
+    bool added = false;
+    for (const auto& s : table.sensors) {
+        if (std::any_of(readings.begin(), readings.end(),
+                        [&](const reading& r) { return r.serial == s.serial; }))
+            continue;
+        readings.push_back({when, "", s.serial, std::nullopt, true});
+        const std::string problem = (s.name.empty() ? "the sensor" : "\"" + s.name + "\"") +
+                                    std::string(" (serial number ") + s.serial +
+                                    ") is not plugged in";
+        whys.push_back(problem);
+        log.failing({"", s.serial}, problem);
+        added = true;
+    }
+    if (added)
+        std::erase_if(readings, [](const reading& r) {
+            return r.portFailed && r.port.empty() && r.serial.empty();
+        });
+}
+
 bool stopPending(int descriptor) {
     pollfd p{descriptor, POLLIN, 0};
     return descriptor >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
+// --name with a name that the table does not give: one failed reading under that name,
+// and the table's names in the message.
+int unknownName(const readOptions& options, const sensorTable& table, readingOutput& output,
+                std::ostream& out, std::ostream& err, const sensorListing& listing) {
+    std::string names;
+    for (const auto& s : table.sensors)
+        if (!s.name.empty())
+            names += (names.empty() ? "" : ", ") + s.name;
+    const std::string problem =
+        "no sensor is named \"" + options.name + "\" in the sensor table" +
+        (names.empty() ? std::string("; it names none") : "; its names: " + names);
+    reading unknown{std::chrono::system_clock::now(), "", "", std::nullopt, true};
+    unknown.name = options.name;
+    const std::span<const reading> readings(&unknown, 1);
+    if (options.check)
+        return checkResult(readings, {problem}, options, table, out);
+    err << readProgram << ": " << problem << std::endl;
+    // The file still says how many sensors there are.
+    const auto listed = listing ? listing() : listSensors();
+    if (auto written = output.put(readings, listed ? listed->sensors.size() : 0); !written) {
+        err << readProgram << ": " << written.error() << std::endl;
+        return exitOutputFailed;
+    }
+    return exitNoPort;
 }
 
 // Waits until deadline or a stop, as stop.wait does, serving beside meanwhile; true
@@ -130,12 +236,21 @@ steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::mic
     return start + missed * interval;
 }
 
-int runReadings(const readOptions& options, std::ostream& out, std::ostream& err,
-                const stopSource& stop, const sensorListing& listing) {
+int runReadings(const readOptions& options, std::ostream& out, std::ostream& errOut,
+                const stopSource& stop, const sensorListing& listing, const sensorTable& table) {
     const std::string prefix = std::string(readProgram) + ": ";
+    // A plugin host puts standard error into the output: a check says all in its line.
+    std::ostream quiet(nullptr);
+    std::ostream& err = options.check ? quiet : errOut;
+    // --name is the serial number that the table gives that name.
+    readOptions chosen = options;
+    const tableSensor* named = options.name.empty() ? nullptr : table.named(options.name);
+    if (named)
+        chosen.serial = named->serial;
     sensorSet sensors(
-        options, listing ? listing : [] { return listSensors(); }, stop.descriptor);
-    readingOutput output(options.format, options.all, options.output, out, stop.descriptor);
+        chosen, listing ? listing : [] { return listSensors(); }, stop.descriptor);
+    readingOutput output(options.format, options.all, options.output, out, stop.descriptor,
+                         options.unit);
     failureLog log(err, prefix);
     std::unique_ptr<mqttSession> mqtt;
     if (options.mqtt) {
@@ -150,6 +265,9 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
     }
     waitSource* beside = mqtt ? &mqtt->source() : nullptr;
 
+    if (!options.name.empty() && !named)
+        return unknownName(options, table, output, out, err, listing);
+
     const auto start = steadyClock::now();
     auto slot = start;
     for (std::uint64_t taken = 0; options.count == 0 || taken < options.count; ++taken) {
@@ -159,20 +277,32 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 break;
         }
         auto sensorsNow = sensors.next();
-        if (sensorsNow.stopped)
-            break;
-        for (const auto& problem : sensorsNow.problems) {
-            if (problem.sensor)
-                log.failing(*problem.sensor, problem.text);
-            else
-                err << prefix << problem.text << std::endl;
+        // What went wrong at this slot, for a check's line.
+        std::vector<std::string> whys;
+        std::optional<std::vector<replyOutcome>> replies;
+        if (!sensorsNow.stopped) {
+            for (const auto& problem : sensorsNow.problems) {
+                whys.push_back(problem.text);
+                if (problem.sensor)
+                    log.failing(*problem.sensor, problem.text);
+                else
+                    err << prefix << problem.text << std::endl;
+            }
+            replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor,
+                                   sensorsNow.settleFirst, beside);
         }
         // The readings' time is the request's, once the ports are open.
         const auto when = std::chrono::system_clock::now();
-        auto replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor,
-                                    sensorsNow.settleFirst, beside);
-        if (!replies)
-            break; // stopped in the middle: the readings under way are dropped
+        if (!replies) {
+            // Stopped in the middle (or while a busy port was waited for): the readings
+            // under way are dropped. A host stops a check that takes too long; it then
+            // has no state but UNKNOWN.
+            if (options.check) {
+                writeOut(out, checkUnknown("stopped before the reading was taken"));
+                return static_cast<int>(checkState::unknown);
+            }
+            break;
+        }
 
         std::vector<reading> readings;
         for (std::size_t i = 0; i < sensorsNow.asked.size(); ++i) {
@@ -185,16 +315,34 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                 sensors.answered(sensor, statusOf(r) == readingStatus::ok);
             } else {
                 log.failing(sensor, sensor.port + ": " + reply.error());
+                whys.push_back(sensor.port + ": " + reply.error());
                 sensors.failed(sensor);
             }
             readings.push_back(std::move(r));
         }
-        for (const auto& sensor : sensorsNow.failed)
+        for (const auto& sensor : sensorsNow.failed) {
             readings.push_back({when, sensor.port, sensor.serial, std::nullopt, true});
+            // The sensor asked for by its serial number (or name) is known by it when it
+            // is not found.
+            if (readings.back().serial.empty() && readings.back().port.empty())
+                readings.back().serial = chosen.serial;
+        }
+        if (options.all)
+            addMissing(readings, table, when, whys, log);
+        for (auto& r : readings) {
+            if (const tableSensor* listed = table.withSerial(r.serial)) {
+                r.name = listed->name;
+                r.offset = listed->offset;
+            }
+        }
+        // Sensors without a port (not found) after the others.
         std::sort(readings.begin(), readings.end(), [](const reading& a, const reading& b) {
-            return std::tie(a.port, a.serial) < std::tie(b.port, b.serial);
+            return std::make_tuple(a.port.empty(), std::cref(a.port), std::cref(a.serial)) <
+                   std::make_tuple(b.port.empty(), std::cref(b.port), std::cref(b.serial));
         });
 
+        if (options.check)
+            return checkResult(readings, whys, options, table, out);
         if (mqtt) {
             mqtt->put(readings);
         } else if (auto written = output.put(readings, sensorsNow.found); !written) {

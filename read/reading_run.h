@@ -4,6 +4,7 @@
 #include "exit_status.h"
 #include "read_options.h"
 #include "sensor_set.h"
+#include "sensor_table.h"
 
 #include <chrono>
 #include <functional>
@@ -35,7 +36,13 @@ std::chrono::steady_clock::time_point nextSlot(std::chrono::steady_clock::time_p
 // plugged back in is read on. A stop between slots ends the run; one during the wait
 // for replies drops the readings under way. listing stands in for the machine's port
 // listing (tests).
+// The table gives each sensor it lists by serial number its name and offset; --name
+// reads the sensor of that name as --serial does, and with --all every sensor of the
+// table that the listing does not offer is a failed reading (noport) under its serial
+// number and name, after the others. --check writes the plugin's output instead of
+// readings, nothing to err, and returns the plugin's state.
 int runReadings(const readOptions& options, std::ostream& out, std::ostream& err,
-                const stopSource& stop, const sensorListing& listing = {});
+                const stopSource& stop, const sensorListing& listing = {},
+                const sensorTable& table = {});
 
 } // namespace zepral

@@ -139,6 +139,38 @@ const optionsCase optionsCases[] = {
      {"--serial", "SN1", "--port", "/dev/ttyACM0"},
      nullptr,
      "--port and --serial both name the sensor"},
+    {"TableNameUnitAndInflux",
+     {"--sensors", "/etc/s.toml", "--name", "Server room", "--unit", "fahrenheit", "--format",
+      "influx"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.sensors, "/etc/s.toml");
+         EXPECT_EQ(o.name, "Server room");
+         EXPECT_EQ(o.unit, temperatureUnit::fahrenheit);
+         EXPECT_EQ(o.format, readFormat::influx);
+         EXPECT_FALSE(o.check);
+     },
+     nullptr},
+    {"CheckWithItsRanges",
+     {"--check", "--warning", "~:28", "--critical=@10:20", "--count", "1", "--all"},
+     [](const readOptions& o) {
+         EXPECT_TRUE(o.check);
+         ASSERT_TRUE(o.warning && o.critical);
+         EXPECT_EQ(o.warning->text, "~:28");
+         EXPECT_TRUE(o.critical->inside);
+         EXPECT_EQ(o.count, 1u);
+     },
+     nullptr},
+    {"CheckTakesNoFormat", {"--check", "--format", "text"}, nullptr, "takes no --format"},
+    {"CheckTakesNoOutput", {"--check", "--output", "x"}, nullptr, "takes no --output"},
+    {"CheckTakesOneReading", {"--check", "--count", "0"}, nullptr, "--count 1 only"},
+    {"RangeWithoutCheck", {"--critical", "30"}, nullptr, "--critical is a threshold of --check"},
+    {"BadRange", {"--check", "--warning", "30:20"}, nullptr, "--warning: \"30:20\" is not a range"},
+    {"NameWithSerial", {"--name", "a", "--serial", "b"}, nullptr, "--name names the sensor"},
+    {"NameWithAll", {"--all", "--name", "a"}, nullptr, "--name names the sensor"},
+    {"EmptyName", {"--name", ""}, nullptr, "--name needs a sensor's name"},
+    {"EmptySensors", {"--sensors="}, nullptr, "--sensors needs a file name"},
+    {"UnknownUnit", {"--unit", "kelvin"}, nullptr, "--unit is celsius or fahrenheit"},
+    {"CheckTakesNoValue", {"--check=1"}, nullptr, "--check takes no value"},
     {"MqttReadsEverySensorUntilStoppedOnceAMinute",
      {"--mqtt", "mqtts://ha@broker:8884", "--mqtt-password-file", "/etc/pw", "--mqtt-ca", "/ca",
       "--mqtt-topic", "home/t", "--mqtt-discovery-prefix", "hass"},
@@ -185,6 +217,19 @@ const optionsCase optionsCases[] = {
      nullptr,
      "--mqtt-discovery-prefix is empty"},
     {"MqttUnknownOption", {"--mqtt-bogus", "x"}, nullptr, "unknown option"},
+    {"MqttWithAName", {"--mqtt", "mqtt://h", "--name", "Freezer"}, nullptr, "takes no --name"},
+    {"MqttWithACheck", {"--mqtt", "mqtt://h", "--check"}, nullptr, "takes no --check"},
+    {"MqttInFahrenheit",
+     {"--mqtt", "mqtt://h", "--unit", "fahrenheit"},
+     nullptr,
+     "takes no --unit fahrenheit"},
+    {"MqttWithASensorTable",
+     {"--mqtt", "mqtt://h", "--sensors", "/etc/s.toml"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.sensors, "/etc/s.toml");
+         EXPECT_TRUE(o.all);
+     },
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadOptions, optionsTable, ::testing::ValuesIn(optionsCases),
@@ -193,8 +238,9 @@ INSTANTIATE_TEST_SUITE_P(ReadOptions, optionsTable, ::testing::ValuesIn(optionsC
 TEST(ReadOptions, UsageLineNamesEveryOption) {
     const std::string usage = readUsage();
     EXPECT_EQ(usage.rfind("Usage: zepral6n-read ", 0), 0u) << usage;
-    for (const char* option : {"--port", "--serial", "--all", "--count", "--interval", "--timeout",
-                               "--format", "--output"})
+    for (const char* option :
+         {"--port", "--serial", "--name", "--all", "--sensors", "--count", "--interval",
+          "--timeout", "--format", "--unit", "--output", "--check", "--warning", "--critical"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.find('\n'), std::string::npos) << "one line";
 }

@@ -47,15 +47,17 @@ TEST_P(formatTable, WritesTheReadingExactly) {
     EXPECT_EQ(formatReading(GetParam().format, GetParam().r), GetParam().expected);
 }
 
-const std::string promOk = "# HELP zepral6n_temperature_celsius Temperature measured by the "
-                           "ZEPRAL-6N sensor, in degrees Celsius.\n"
-                           "# TYPE zepral6n_temperature_celsius gauge\n"
-                           "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"\"} 23.5\n";
+const std::string promOk =
+    "# HELP zepral6n_temperature_celsius Temperature measured by the "
+    "ZEPRAL-6N sensor, in degrees Celsius.\n"
+    "# TYPE zepral6n_temperature_celsius gauge\n"
+    "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 23.5\n";
 const std::string promRest =
     "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
     "the Unix epoch.\n"
     "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
-    "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"\"} 1797402545.250\n"
+    "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} "
+    "1797402545.250\n"
     "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did not.\n"
     "# TYPE zepral6n_reading_ok gauge\n";
 const std::string promFound = "# HELP zepral6n_sensors_found How many sensors the port listing "
@@ -76,55 +78,59 @@ const formatCase formatCases[] = {
     {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
     {"TextNoPort", readFormat::text, noPort, "16.12.2026 07:29:05: no port\n"},
     {"ValueNoPortIsAnEmptyLine", readFormat::value, noPort, "\n"},
-    {"CsvNoPort", readFormat::csv, noPort, "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,noport\n"},
+    {"CsvNoPort", readFormat::csv, noPort,
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,noport\n"},
     {"JsonNoPort", readFormat::json, noPort,
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
-     "ttyACM0\",\"serial\":null,\"celsius\":null,"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"noport\"}\n"},
     {"CsvOk", readFormat::csv, replied("0235"),
-     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,23.5,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,23.5,ok\n"},
     {"CsvNegative", readFormat::csv, negative,
-     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,-1.2,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,-1.2,ok\n"},
     {"CsvErrHasNoValue", readFormat::csv, errReading,
-     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,err\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,err\n"},
     {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
-     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,timeout\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,timeout\n"},
     {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, replied("0235", "/tmp/a,b\"c"),
-     "2026-12-16T07:29:05.250+01:00,\"/tmp/a,b\"\"c\",,23.5,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,\"/tmp/a,b\"\"c\",,,23.5,ok\n"},
     {"CsvSerialNumber", readFormat::csv, replied("0235", "/dev/ttyACM0", "SN,1"),
-     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,\"SN,1\",23.5,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,\"SN,1\",,23.5,ok\n"},
     // A device's serial string is whatever bytes it sends: a control character must not
     // reach a terminal or a spreadsheet as it is.
     {"CsvSerialNumberWithControlBytesEscaped", readFormat::csv,
      replied("0235", "/dev/ttyACM0", "SN\x1b[2J\\\xff"),
-     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN\\x1b[2J\\x5c\\xff,23.5,ok\n"},
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN\\x1b[2J\\x5c\\xff,,23.5,ok\n"},
     {"JsonSerialNumber", readFormat::json, replied("0235", "/dev/ttyACM0", "SN\"1"),
-     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM0\",\"serial\":\"SN\\\"1\","
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+     "ttyACM0\",\"serial\":\"SN\\\"1\",\"name\":null,"
      "\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"JsonOk", readFormat::json, replied("0235"),
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
-     "ttyACM0\",\"serial\":null,\"celsius\":23.5,"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":23.5,"
      "\"status\":\"ok\"}\n"},
     {"JsonErrIsNull", readFormat::json, errReading,
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
-     "ttyACM0\",\"serial\":null,\"celsius\":null,"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"err\"}\n"},
     {"JsonNoReplyIsNull", readFormat::json, noReply,
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
-     "ttyACM0\",\"serial\":null,\"celsius\":null,"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"timeout\"}\n"},
     {"JsonEscapesThePort", readFormat::json, replied("0235", "/tmp/a\"b\\c\nd"),
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
-     "\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
+     "\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
     {"PrometheusOk", readFormat::prometheus, replied("0235"),
-     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 1\n" + promFound +
-         "1\n"},
+     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 1\n" +
+         promFound + "1\n"},
     {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n" + promFound + "1\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n" + promFound +
+         "1\n"},
     {"PrometheusNoPortIsAFailedReading", readFormat::prometheus, noPort,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\"} 0\n" + promFound + "1\n"},
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n" + promFound +
+         "1\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatCases),
@@ -143,9 +149,9 @@ TEST(ReadingFormat, PrometheusWithoutASensorHasNoSeriesWithEmptyLabels) {
 TEST(ReadingFormat, PrometheusEscapesTheLabels) {
     const std::string text =
         formatReading(readFormat::prometheus, replied("0235", "/tmp/a\"b\\c\nd", "S\"N\\1"));
-    EXPECT_NE(
-        text.find("zepral6n_reading_ok{port=\"/tmp/a\\\"b\\\\c\\nd\",serial=\"S\\\"N\\\\1\"} 1\n"),
-        std::string::npos)
+    EXPECT_NE(text.find("zepral6n_reading_ok{port=\"/tmp/"
+                        "a\\\"b\\\\c\\nd\",serial=\"S\\\"N\\\\1\",name=\"\"} 1\n"),
+              std::string::npos)
         << text;
 }
 
@@ -179,12 +185,13 @@ TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
     }
     EXPECT_EQ(formatReading(readFormat::json, r),
               "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"" + escaped +
-                  "\",\"serial\":null,\"celsius\":23.5,\"status\":\"ok\"}\n");
+                  "\",\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n");
     EXPECT_EQ(formatReading(readFormat::csv, r),
-              "2026-12-16T07:29:05.250+01:00," + c.written + ",,23.5,ok\n");
+              "2026-12-16T07:29:05.250+01:00," + c.written + ",,,23.5,ok\n");
     const std::string prom = formatReading(readFormat::prometheus, r);
-    EXPECT_NE(prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\"} 1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\",name=\"\"} 1\n"),
+        std::string::npos)
         << prom;
 }
 
@@ -227,30 +234,31 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "/dev/ttyACM1 16.12.2026 07:29:05: no reply\n"},
         {"Value", readFormat::value, "23.5\n\n"},
         {"Csv", readFormat::csv,
-         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN-0A,23.5,ok\n"
-         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM1,,,timeout\n"},
+         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN-0A,,23.5,ok\n"
+         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM1,,,,timeout\n"},
         {"Json", readFormat::json,
          "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
-         "ttyACM0\",\"serial\":\"SN-0A\","
+         "ttyACM0\",\"serial\":\"SN-0A\",\"name\":null,"
          "\"celsius\":23.5,\"status\":\"ok\"}\n"
          "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
-         "\"celsius\":null,\"status\":\"timeout\"}\n"},
+         "\"name\":null,\"celsius\":null,\"status\":\"timeout\"}\n"},
         {"Prometheus", readFormat::prometheus,
          "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
          "degrees Celsius.\n"
          "# TYPE zepral6n_temperature_celsius gauge\n"
-         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} 23.5\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} 23.5\n"
          "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
          "the Unix epoch.\n"
          "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} "
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} "
          "1797402545.250\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"\"} 1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"\",name=\"\"} "
+         "1797402545.250\n"
          "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
          "not.\n"
          "# TYPE zepral6n_reading_ok gauge\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\"} 1\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\"} 0\n" +
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\",name=\"\"} 0\n" +
              promFound + "2\n"},
     };
     zoneFixture zone("Europe/Berlin");
@@ -258,6 +266,130 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(formatReadings(c.format, twoSensors, true, 2), c.expected);
     }
+}
+
+// A slot of a run with a sensor table: two sensors of the table (one with an offset),
+// one that the table does not list, and one of the table that is not plugged in.
+reading tableSensor(reading r, const char* name, double offset) {
+    r.name = name;
+    r.offset = offset;
+    return r;
+}
+const reading tableSlot[] = {
+    tableSensor(replied("0235", "/dev/ttyACM0", "5D8A3F21"), "Server room", -0.4),
+    tableSensor(replied("-182", "/dev/ttyACM1", "A1-0007"), "Freezer", 0),
+    replied("0240", "/dev/ttyACM2", "X-1"),
+    tableSensor({when, "", "B-9", std::nullopt, true}, "Garage", 0.25),
+};
+
+struct tableSlotCase {
+    const char* name;
+    readFormat format;
+    temperatureUnit unit;
+    std::string expected;
+};
+
+TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
+    constexpr auto C = temperatureUnit::celsius;
+    constexpr auto F = temperatureUnit::fahrenheit;
+    const std::string t = "2026-12-16T07:29:05.250+01:00";
+    const tableSlotCase cases[] = {
+        {"Text", readFormat::text, C,
+         "Server room 16.12.2026 07:29:05:  23.1 C\n"
+         "Freezer 16.12.2026 07:29:05: -18.2 C\n"
+         "/dev/ttyACM2 16.12.2026 07:29:05:  24.0 C\n"
+         "Garage 16.12.2026 07:29:05: no port\n"},
+        {"TextFahrenheit", readFormat::text, F,
+         "Server room 16.12.2026 07:29:05:  73.6 F\n"
+         "Freezer 16.12.2026 07:29:05:  -0.8 F\n"
+         "/dev/ttyACM2 16.12.2026 07:29:05:  75.2 F\n"
+         "Garage 16.12.2026 07:29:05: no port\n"},
+        {"Value", readFormat::value, C, "23.1\n-18.2\n24.0\n\n"},
+        {"ValueFahrenheit", readFormat::value, F, "73.6\n-0.8\n75.2\n\n"},
+        {"Csv", readFormat::csv, C,
+         t + ",/dev/ttyACM0,5D8A3F21,Server room,23.1,ok\n" + t +
+             ",/dev/ttyACM1,A1-0007,Freezer,-18.2,ok\n" + t + ",/dev/ttyACM2,X-1,,24.0,ok\n" + t +
+             ",,B-9,Garage,,noport\n"},
+        {"CsvFahrenheit", readFormat::csv, F,
+         t + ",/dev/ttyACM0,5D8A3F21,Server room,73.6,ok\n" + t +
+             ",/dev/ttyACM1,A1-0007,Freezer,-0.8,ok\n" + t + ",/dev/ttyACM2,X-1,,75.2,ok\n" + t +
+             ",,B-9,Garage,,noport\n"},
+        {"Json", readFormat::json, C,
+         "{\"time\":\"" + t +
+             "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
+             "room\",\"celsius\":23.1,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM1\",\"serial\":\"A1-0007\",\"name\":\"Freezer\","
+             "\"celsius\":-18.2,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM2\",\"serial\":\"X-1\",\"name\":null,\"celsius\":24.0,"
+             "\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"B-9\",\"name\":\"Garage\",\"celsius\":null,"
+             "\"status\":\"noport\"}\n"},
+        {"JsonFahrenheit", readFormat::json, F,
+         "{\"time\":\"" + t +
+             "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
+             "room\",\"fahrenheit\":73.6,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM1\",\"serial\":\"A1-0007\",\"name\":\"Freezer\","
+             "\"fahrenheit\":-0.8,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM2\",\"serial\":\"X-1\",\"name\":null,\"fahrenheit\":75.2,"
+             "\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"B-9\",\"name\":\"Garage\",\"fahrenheit\":null,"
+             "\"status\":\"noport\"}\n"},
+        // Prometheus and line protocol stay in degrees Celsius.
+        {"PrometheusIgnoresTheUnit", readFormat::prometheus, F,
+         "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
+         "degrees Celsius.\n"
+         "# TYPE zepral6n_temperature_celsius gauge\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server "
+         "room\"} 23.1\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} "
+         "-18.2\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 24.0\n"
+         "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
+         "the Unix epoch.\n"
+         "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/"
+         "ttyACM0\",serial=\"5D8A3F21\",name=\"Server "
+         "room\"} 1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name="
+         "\"Freezer\"} 1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} "
+         "1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"\",serial=\"B-9\",name=\"Garage\"} "
+         "1797402545.250\n"
+         "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
+         "not.\n"
+         "# TYPE zepral6n_reading_ok gauge\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server room\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 1\n"
+         "zepral6n_reading_ok{port=\"\",serial=\"B-9\",name=\"Garage\"} 0\n" +
+             promFound + "3\n"},
+        {"InfluxIgnoresTheUnit", readFormat::influx, F,
+         "zepral6n,name=Server\\ room,port=/dev/ttyACM0,serial=5D8A3F21 celsius=23.1,ok=true "
+         "1797402545250000000\n"
+         "zepral6n,name=Freezer,port=/dev/ttyACM1,serial=A1-0007 celsius=-18.2,ok=true "
+         "1797402545250000000\n"
+         "zepral6n,port=/dev/ttyACM2,serial=X-1 celsius=24.0,ok=true 1797402545250000000\n"
+         "zepral6n,name=Garage,serial=B-9 ok=false,status=\"noport\" 1797402545250000000\n"},
+    };
+    zoneFixture zone("Europe/Berlin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formatReadings(c.format, tableSlot, true, 3, c.unit), c.expected);
+    }
+    EXPECT_EQ(formatHeader(readFormat::csv, F), "time,port,serial,name,fahrenheit,status\n");
 }
 
 TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) {
@@ -275,7 +407,7 @@ TEST(ReadingFormat, TextLineOfARunOverEverySensorWithoutAnyStartsWithItsTime) {
 }
 
 TEST(ReadingFormat, OnlyCsvHasAHeader) {
-    EXPECT_EQ(formatHeader(readFormat::csv), "time,port,serial,celsius,status\n");
+    EXPECT_EQ(formatHeader(readFormat::csv), "time,port,serial,name,celsius,status\n");
     for (auto f : {readFormat::text, readFormat::value, readFormat::json, readFormat::prometheus})
         EXPECT_EQ(formatHeader(f), "");
 }

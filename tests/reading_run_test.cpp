@@ -147,7 +147,7 @@ class oneRun : public ::testing::Test {
 
 // The CSV header first and only there, then a line for each reading.
 void expectOneCsvHeader(const std::string& text, int readings) {
-    EXPECT_EQ(text.rfind("time,port,serial,celsius,status\n", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("time,port,serial,name,celsius,status\n", 0), 0u) << text;
     EXPECT_EQ(text.find("time,", 1), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + readings) << text;
 }
@@ -178,9 +178,9 @@ TEST_F(oneRun, PrometheusFileHoldsTheLastReadingOnly) {
     o.output = dir / "zepral6n.prom";
     ASSERT_EQ(run(), exitOk) << err.str();
     const std::string text = zepral::testing::readFile(o.output);
-    EXPECT_NE(
-        text.find("zepral6n_temperature_celsius{port=\"" + pty.path() + "\",serial=\"\"} -1.2\n"),
-        std::string::npos)
+    EXPECT_NE(text.find("zepral6n_temperature_celsius{port=\"" + pty.path() +
+                        "\",serial=\"\",name=\"\"} -1.2\n"),
+              std::string::npos)
         << text;
     EXPECT_EQ(text.find("23.5"), std::string::npos) << text;
 }
@@ -233,7 +233,7 @@ TEST_F(oneRun, ACountEndsAtAPortThatCannotBeOpenedAndWritesTheFailedReading) {
     EXPECT_EQ(waits, 0);
     const std::string text = out.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
-    EXPECT_TRUE(text.ends_with("," + o.port + ",,,noport\n")) << text;
+    EXPECT_TRUE(text.ends_with("," + o.port + ",,,,noport\n")) << text;
 }
 
 TEST_F(oneRun, UntilStoppedAPortThatCannotBeOpenedIsTriedAtEveryReading) {
@@ -301,13 +301,18 @@ class listedRun : public ::testing::Test {
                            }},
                            listing);
     }
-    // The CSV lines without their times, joined by spaces.
+    // The CSV lines without their times and names (none of these sensors has one),
+    // joined by spaces.
     std::string lines() const {
         std::istringstream in(out.str());
         std::string line, text;
         std::getline(in, line); // the header
-        while (std::getline(in, line))
-            text += (text.empty() ? "" : " ") + line.substr(line.find(',') + 1);
+        while (std::getline(in, line)) {
+            line = line.substr(line.find(',') + 1);
+            const auto name = line.find(',', line.find(',') + 1);
+            line.erase(name, 1);
+            text += (text.empty() ? "" : " ") + line;
+        }
         return text;
     }
     sensorIdentity a() const { return {ptyA.path(), "SN-A"}; }
@@ -481,8 +486,8 @@ TEST_F(listedRun, ChoosesTheOneSensorOrTheOneWithTheSerialNumber) {
         EXPECT_EQ(run({listed}, 0), k.exit);
         if (k.read >= 0)
             EXPECT_EQ(lines(), all[k.read].port + "," + all[k.read].serial + ",23.5,ok");
-        else
-            EXPECT_EQ(lines(), ",,,noport");
+        else // under the serial number asked for, when one was
+            EXPECT_EQ(lines(), "," + std::string(k.serial) + ",,noport");
         EXPECT_NE(err.str().find(k.error), std::string::npos) << err.str();
     }
 }

@@ -8,12 +8,6 @@ namespace {
 constexpr int sureQos = 1;
 constexpr int stateQos = 0;
 
-// The device's name in Home Assistant: the sensor's own name, once readings carry one
-// (until then "ZEPRAL-6N ID"); a change of it publishes the config again.
-std::string nameOf(const reading&) {
-    return "";
-}
-
 } // namespace
 
 void mqttPublisher::publishSensor(const sensorState& s) {
@@ -40,7 +34,7 @@ void mqttPublisher::put(std::span<const reading> readings) {
         const bool ok = statusOf(r) == readingStatus::ok;
         auto [at, added] = sensors_.try_emplace(id);
         sensorState& s = at->second;
-        const discoveredSensor now{id, r.serial, nameOf(r)};
+        const discoveredSensor now{id, r.serial, r.name};
         const bool configChanged = added || now.name != s.sensor.name;
         const bool availabilityChanged = added || ok != s.available;
         s.sensor = now;

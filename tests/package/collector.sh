@@ -52,4 +52,39 @@ STATUS=$?
   fail "requests: $(sensor_requests ttyACM0) and $(sensor_requests ttyACM1)"
 
 expect_collector_file "$T/textfile"
+
+# A sensor of the table in /etc/zepral6n that is pulled out is still in the file, as a
+# failed reading under its serial number and name, so that zepral6n_reading_ok == 0
+# fires for it without any memory in the collector's one-minute runs.
+mkdir -p "$T/etc/zepral6n"
+cat >"$T/etc/zepral6n/sensors.toml" <<'TOML'
+[sensors.5D8A3F21]
+name = "Server room"
+[sensors."A1-0007"]
+name = "Freezer"
+offset = 0.25
+TOML
+add_sensor ttyACM2 A1-0007 --value -182
+run_service() {
+  unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "${argv[@]}" \
+    >"$T/out" 2>"$T/err"
+  STATUS=$?
+}
+freezer_is() {
+  exported "$T/textfile"
+  grep -Fqx "zepral6n_reading_ok{name=\"Freezer\",port=\"$1\",serial=\"A1-0007\"} $2" "$T/exported" ||
+    fail "the freezer is not $2 on \"$1\": $(cat "$T/exported")"
+}
+run_service
+[ "$STATUS" = 0 ] || fail "the service line ended with status $STATUS: $(cat "$T/err")"
+freezer_is /dev/ttyACM2 1
+grep -Fqx 'zepral6n_temperature_celsius{name="Freezer",port="/dev/ttyACM2",serial="A1-0007"} -18' "$T/exported" ||
+  fail "the freezer's offset: $(cat "$T/exported")"
+remove_sensor ttyACM2
+run_service
+[ "$STATUS" = 2 ] || fail "with the freezer pulled out the service line ended with status $STATUS"
+freezer_is "" 0
+grep -q 'zepral6n_temperature_celsius{name="Freezer"' "$T/exported" && fail "a temperature of the pulled sensor"
+grep -Fqx 'zepral6n_reading_ok{name="Server room",port="/dev/ttyACM0",serial="5D8A3F21"} 1' "$T/exported" ||
+  fail "the server room: $(cat "$T/exported")"
 echo PASS

@@ -9,10 +9,10 @@ collector_sensors() {
 expect_collector_file() {
   local want
   exported "$1"
-  for want in 'zepral6n_temperature_celsius{port="/dev/ttyACM0",serial="5D8A3F21"} 23.5' \
-    'zepral6n_temperature_celsius{port="/dev/ttyACM1",serial=""} 21.8' \
-    'zepral6n_reading_ok{port="/dev/ttyACM0",serial="5D8A3F21"} 1' \
-    'zepral6n_reading_ok{port="/dev/ttyACM1",serial=""} 1'; do
+  for want in 'zepral6n_temperature_celsius{name="",port="/dev/ttyACM0",serial="5D8A3F21"} 23.5' \
+    'zepral6n_temperature_celsius{name="",port="/dev/ttyACM1",serial=""} 21.8' \
+    'zepral6n_reading_ok{name="",port="/dev/ttyACM0",serial="5D8A3F21"} 1' \
+    'zepral6n_reading_ok{name="",port="/dev/ttyACM1",serial=""} 1'; do
     grep -Fqx "$want" "$T/exported" || fail "no $want among: $(cat "$T/exported")"
   done
 }

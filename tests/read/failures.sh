@@ -9,7 +9,7 @@ bad=(
   "unknown_option|--colour|unknown option \"--colour\""
   "interval_zero|--interval 0|--interval needs a number of seconds, at least 0\.1, not \"0\""
   "count_negative|--count -1|--count needs a whole number, 0 or more, not \"-1\""
-  "format_nope|--format nope|--format is one of text, value, csv, json, prometheus, not \"nope\""
+  "format_nope|--format nope|--format is one of text, value, csv, json, prometheus, influx, not \"nope\""
   "stray_argument|/dev/ttyACM0|unexpected argument \"/dev/ttyACM0\""
   "missing_value|--timeout|--timeout needs a value"
   "all_with_port|--all --port /dev/ttyACM0|--all reads every sensor found, so it takes no --port"

@@ -16,12 +16,12 @@ cases=(
   "value_negative|-12|--format=value|0|-1\.2"
   "value_zero|-000|--format value|0|0\.0"
   "value_err|12a4|--format value|4|()"
-  "csv|235|--format csv|0|time,port,serial,celsius,status;$RFC3339,$PORT,,23\.5,ok"
-  "csv_negative|-12|--format csv|0|time,port,serial,celsius,status;$RFC3339,$PORT,,-1\.2,ok"
-  "csv_err|12a4|--format csv|4|time,port,serial,celsius,status;$RFC3339,$PORT,,,err"
-  "json|235|--format json|0|\{\"time\":\"$RFC3339\",\"port\":\"$PORT\",\"serial\":null,\"celsius\":23\.5,\"status\":\"ok\"\}"
-  "json_negative|-12|--format json|0|\{\"time\":\"$RFC3339\",\"port\":\"$PORT\",\"serial\":null,\"celsius\":-1\.2,\"status\":\"ok\"\}"
-  "json_err|12a4|--format json|4|\{\"time\":\"$RFC3339\",\"port\":\"$PORT\",\"serial\":null,\"celsius\":null,\"status\":\"err\"\}"
+  "csv|235|--format csv|0|time,port,serial,name,celsius,status;$RFC3339,$PORT,,,23\.5,ok"
+  "csv_negative|-12|--format csv|0|time,port,serial,name,celsius,status;$RFC3339,$PORT,,,-1\.2,ok"
+  "csv_err|12a4|--format csv|4|time,port,serial,name,celsius,status;$RFC3339,$PORT,,,,err"
+  "json|235|--format json|0|\{\"time\":\"$RFC3339\",\"port\":\"$PORT\",\"serial\":null,\"name\":null,\"celsius\":23\.5,\"status\":\"ok\"\}"
+  "json_negative|-12|--format json|0|\{\"time\":\"$RFC3339\",\"port\":\"$PORT\",\"serial\":null,\"name\":null,\"celsius\":-1\.2,\"status\":\"ok\"\}"
+  "json_err|12a4|--format json|4|\{\"time\":\"$RFC3339\",\"port\":\"$PORT\",\"serial\":null,\"name\":null,\"celsius\":null,\"status\":\"err\"\}"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r name value options status out <<<"$row"

@@ -138,7 +138,7 @@ exported() {
 # known): zepral6n_reading_ok OK, a time stamp, the one sensor found, and the
 # temperature CELSIUS ("-" for none), in the collector's order.
 expect_exported() {
-  local labels="\\{port=\"$1\",serial=\"\"\\}" want
+  local labels="\\{name=\"\",port=\"$1\",serial=\"\"\\}" want
   want="zepral6n_reading_ok$labels $3"$'\n'"zepral6n_reading_timestamp_seconds$labels [0-9.e+]+"$'\n'"zepral6n_sensors_found 1"
   [ "$2" != - ] && want+=$'\n'"zepral6n_temperature_celsius$labels $2"
   matches "$T/exported" "$want"
@@ -146,4 +146,4 @@ expect_exported() {
 
 STAMP='[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}'
 RFC3339='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{2}:[0-9]{2}'
-USAGE='Usage: zepral6n-read \[--port PATH \| --serial TEXT \| --all\].*'
+USAGE='Usage: zepral6n-read \[--port PATH \| --serial TEXT \| --name NAME \| --all\].*'

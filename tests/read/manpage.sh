@@ -15,7 +15,7 @@ done
 for option in $(grep -o -- '--[a-z]*' "$T/help" | sort -u); do
   grep -qE -- "^       $option( |$)" "$T/out" || fail "the page does not describe $option"
 done
-for format in text value csv json prometheus; do
+for format in text value csv json prometheus influx; do
   grep -qE "^       $format" "$T/out" || fail "the page does not describe the format $format"
 done
 echo PASS

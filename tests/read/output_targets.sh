@@ -52,7 +52,7 @@ run_read --port "$PORT" --format csv --output "$T/first"
 STATUS=0 T_OUT=$T/out
 cp "$T/log.csv" "$T/out"
 : >"$T/err"
-expect 0 "time,port,serial,celsius,status"$'\n'"$RFC3339,$PORT,,23\\.5,ok"$'\n'"$RFC3339,$PORT,,23\\.5,ok"$'\n'"$RFC3339,$PORT,,23\\.5,ok" ""
+expect 0 "time,port,serial,name,celsius,status"$'\n'"$RFC3339,$PORT,,,23\\.5,ok"$'\n'"$RFC3339,$PORT,,,23\\.5,ok"$'\n'"$RFC3339,$PORT,,,23\\.5,ok" ""
 
 note a FIFO with a reader gets the reading
 mkfifo "$T/fifo"
@@ -68,7 +68,7 @@ note standard output as the output path: the CSV header once per run
 "$READ" --port "$PORT" --format csv --count 3 --interval 0.1 --output /dev/stdout 2>"$T/err" |
   cat >"$T/out"
 STATUS=${PIPESTATUS[0]}
-expect 0 "time,port,serial,celsius,status"$'\n'"$RFC3339,$PORT,,23\\.5,ok"$'\n'"$RFC3339,$PORT,,23\\.5,ok"$'\n'"$RFC3339,$PORT,,23\\.5,ok" ""
+expect 0 "time,port,serial,name,celsius,status"$'\n'"$RFC3339,$PORT,,,23\\.5,ok"$'\n'"$RFC3339,$PORT,,,23\\.5,ok"$'\n'"$RFC3339,$PORT,,,23\\.5,ok" ""
 
 note anything else is refused
 mkdir "$T/directory"

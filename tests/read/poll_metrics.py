@@ -34,7 +34,7 @@ def problem(text, port, celsius):
                 if s.labels or s.value != 1:
                     return f"{s.name} {s.labels} {s.value}"
                 continue
-            if s.labels != {"port": port, "serial": ""}:
+            if s.labels != {"port": port, "serial": "", "name": ""}:
                 return f"{s.name} has labels {s.labels}"
             samples[s.name] = s.value
     if samples.get("zepral6n_temperature_celsius") != float(celsius):

@@ -44,7 +44,7 @@ sys.exit(port.encode() != os.fsencode(sys.argv[2]) and "read back as %a" % port)
   run_read --port "$link" --format prometheus --output "$T/textfile/zepral6n.prom"
   [ "$STATUS" = 0 ] || fail "prometheus: exit status $STATUS: $(cat "$T/err")"
   exported "$T/textfile"
-  grep -qxF "zepral6n_reading_ok{port=\"$expected\",serial=\"\"} 1" "$T/exported" ||
+  grep -qxF "zepral6n_reading_ok{name=\"\",port=\"$expected\",serial=\"\"} 1" "$T/exported" ||
     fail "prometheus: the collector read $(cat "$T/exported")"
   rm "$link"
 done

@@ -17,7 +17,7 @@ mkdir -p "$T/dev/serial/by-id"
 ln -s ../../ttyACM0 "$T/dev/serial/by-id/usb-ZEPRAL_ZEPRAL-6N_SN-1-if00"
 for port in /dev/serial/by-id/usb-ZEPRAL_ZEPRAL-6N_SN-1-if00 /dev/ttyACM0; do
   run_read_in_fake_system --port "$port" --format csv
-  expect 0 "time,port,serial,celsius,status"$'\n'"$RFC3339,/dev/ttyACM0,SN-1,23\\.5,ok" "" || fail "$port"
+  expect 0 "time,port,serial,name,celsius,status"$'\n'"$RFC3339,/dev/ttyACM0,SN-1,,23\\.5,ok" "" || fail "$port"
 done
 rm -rf "$T/dev/serial"
 usb_port ttyACM0 0483 a26a

@@ -8,7 +8,7 @@ LINK=$T/sensor
 SIM_LINK=$LINK start_sim --value 235
 mkdir "$T/textfile"
 FILE=$T/textfile/zepral6n.prom
-ok_is() { grep -qx "zepral6n_reading_ok{port=\"$LINK\",serial=\"\"} $1" "$FILE" 2>/dev/null; }
+ok_is() { grep -qx "zepral6n_reading_ok{port=\"$LINK\",serial=\"\",name=\"\"} $1" "$FILE" 2>/dev/null; }
 
 note a reading, stamped with its time
 before=$EPOCHREALTIME

@@ -95,6 +95,6 @@ head -n 4 "$T/out" >"$T/first"
 mv "$T/first" "$T/out"
 head -n 1 "$T/err" >"$T/first"
 mv "$T/first" "$T/err"
-expect 143 "time,port,serial,celsius,status"$'\n'"$RFC3339,$PORT,,23\.5,ok"$'\n'"$RFC3339,$PORT,,,err"$'\n'"$RFC3339,$PORT,,24\.0,ok" \
+expect 143 "time,port,serial,name,celsius,status"$'\n'"$RFC3339,$PORT,,,23\.5,ok"$'\n'"$RFC3339,$PORT,,,,err"$'\n'"$RFC3339,$PORT,,,24\.0,ok" \
   "zepral6n-read: $PORT: the reply \"12a4\" is not a reading"
 echo PASS

@@ -14,8 +14,8 @@ note two sensors, one with a serial number, in every format
 formats=(
   "text|$A $STAMP:  23\\.5 C;$B $STAMP:  -1\\.2 C"
   "value|23\\.5;-1\\.2"
-  "csv|time,port,serial,celsius,status;$RFC3339,$A,SN-A,23\\.5,ok;$RFC3339,$B,,-1\\.2,ok"
-  "json|\\{\"time\":\"$RFC3339\",\"port\":\"$A\",\"serial\":\"SN-A\",\"celsius\":23\\.5,\"status\":\"ok\"\\};\\{\"time\":\"$RFC3339\",\"port\":\"$B\",\"serial\":null,\"celsius\":-1\\.2,\"status\":\"ok\"\\}"
+  "csv|time,port,serial,name,celsius,status;$RFC3339,$A,SN-A,,23\\.5,ok;$RFC3339,$B,,,-1\\.2,ok"
+  "json|\\{\"time\":\"$RFC3339\",\"port\":\"$A\",\"serial\":\"SN-A\",\"name\":null,\"celsius\":23\\.5,\"status\":\"ok\"\\};\\{\"time\":\"$RFC3339\",\"port\":\"$B\",\"serial\":null,\"name\":null,\"celsius\":-1\\.2,\"status\":\"ok\"\\}"
 )
 for row in "${formats[@]}"; do
   IFS='|' read -r format want <<<"$row"
@@ -31,9 +31,9 @@ expect 2 "$STAMP: no port" "zepral6n-read: several sensors found: $A \\(serial n
 note one chosen by its serial number
 add_sensor ttyACM2 SN-C --value 240
 run_read_in_fake_system --serial SN-C --format csv
-expect 0 "time,port,serial,celsius,status"$'\n'"$RFC3339,$C,SN-C,24\\.0,ok" ""
+expect 0 "time,port,serial,name,celsius,status"$'\n'"$RFC3339,$C,SN-C,,24\\.0,ok" ""
 run_read_in_fake_system --serial SN-X --format csv
-expect 2 "time,port,serial,celsius,status"$'\n'"$RFC3339,,,,noport" \
+expect 2 "time,port,serial,name,celsius,status"$'\n'"$RFC3339,,SN-X,,,noport" \
   "zepral6n-read: no sensor has the serial number \"SN-X\"; found: $A \\(serial number SN-A\\), $B \\(no serial number\\), $C \\(serial number SN-C\\)"
 [ "$(sensor_requests ttyACM0)" = 4 ] || fail "a sensor was asked while another was chosen"
 
@@ -42,7 +42,7 @@ mkdir "$T/textfile"
 run_read_in_fake_system --all --format prometheus --output "$T/textfile/zepral6n.prom"
 [ "$STATUS" = 0 ] || fail "exit status $STATUS: $(cat "$T/err")"
 exported "$T/textfile"
-labels() { echo "\\{port=\"$1\",serial=\"$2\"\\}"; }
+labels() { echo "\\{name=\"\",port=\"$1\",serial=\"$2\"\\}"; }
 NUMBER='[0-9.e+]+'
 matches "$T/exported" "zepral6n_reading_ok$(labels $A SN-A) 1
 zepral6n_reading_ok$(labels $B "") 1
@@ -58,10 +58,10 @@ zepral6n_temperature_celsius$(labels $C SN-C) 24" || fail "exported: $(cat "$T/e
 note a silent sensor beside two that answer
 sensor_do ttyACM1 "silent on"
 run_read_in_fake_system --all --timeout 1 --format csv
-expect 3 "time,port,serial,celsius,status
-$RFC3339,$A,SN-A,23\\.5,ok
-$RFC3339,$B,,,timeout
-$RFC3339,$C,SN-C,24\\.0,ok" "zepral6n-read: $B: no reply within 1 s"
+expect 3 "time,port,serial,name,celsius,status
+$RFC3339,$A,SN-A,,23\\.5,ok
+$RFC3339,$B,,,,timeout
+$RFC3339,$C,SN-C,,24\\.0,ok" "zepral6n-read: $B: no reply within 1 s"
 sensor_do ttyACM1 "silent off"
 
 note a sensor added and one removed during a run
@@ -72,12 +72,12 @@ unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "$READ" --a
 pid=$!
 trap 'kill "$pid" 2>/dev/null; cleanup' EXIT
 seen() { grep -Ecx "$RFC3339,$1" "$T/out"; }
-wait_until 10 '[ "$(seen "$B,,-1\\.2,ok")" -ge 1 ]' || fail "no readings: $(cat "$T/out")"
+wait_until 10 '[ "$(seen "$B,,,-1\\.2,ok")" -ge 1 ]' || fail "no readings: $(cat "$T/out")"
 add_sensor ttyACM2 SN-C --value 240
-wait_until 10 '[ "$(seen "$C,SN-C,24\\.0,ok")" -ge 1 ]' || fail "the new sensor is not read: $(cat "$T/out")"
+wait_until 10 '[ "$(seen "$C,SN-C,,24\\.0,ok")" -ge 1 ]' || fail "the new sensor is not read: $(cat "$T/out")"
 remove_sensor ttyACM0
 # Gone, it is a failed reading at every slot after, for as long as the run lasts.
-wait_until 10 '[ "$(seen "$A,SN-A,,noport")" -ge 3 ]' || fail "the gone sensor: $(cat "$T/out")"
+wait_until 10 '[ "$(seen "$A,SN-A,,,noport")" -ge 3 ]' || fail "the gone sensor: $(cat "$T/out")"
 kill -0 "$pid" 2>/dev/null || fail "the run ended"
 kill -TERM "$pid"
 wait "$pid"

@@ -61,8 +61,8 @@ wait "$reader"
 sim count off
 awk -F, 'NR > 1 && NR <= 6 {
     n = NR - 2
-    if ($5 == "ok" && $4 != sprintf("%.1f", n / 10)) { print "reading " n ": " $0; bad = 1 }
-    if ($5 == "ok") ok++
+    if ($6 == "ok" && $5 != sprintf("%.1f", n / 10)) { print "reading " n ": " $0; bad = 1 }
+    if ($6 == "ok") ok++
   } END { exit bad || ok < 4 }' "$T/out" ||
   fail "a reading carries another request's value: $(cat "$T/out")"
 grep -q ',timeout$' "$T/out" || fail "the late reply was not a time-out: $(cat "$T/out")"

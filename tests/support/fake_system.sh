@@ -45,7 +45,8 @@ sysfs_usb_port() {
 }
 
 # The script that binds the trees of its first argument over /dev and /sys/class/tty,
-# then runs the rest of its arguments in its place (so that $! stays the program's):
+# lays its etc (when there is one) over /etc, then runs the rest of its arguments in its
+# place (so that $! stays the program's):
 #   unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" PROGRAM ARGS...
 IN_FAKE_SYSTEM='
   set -e
@@ -54,6 +55,7 @@ IN_FAKE_SYSTEM='
   mount --bind /dev/shm "$1/dev/shm"
   mount --rbind "$1/dev" /dev
   mount --bind "$1/tty" /sys/class/tty
+  if [ -d "$1/etc" ]; then mount -t overlay overlay -o "lowerdir=$1/etc:/etc" /etc; fi
   shift
   exec "$@"'
 

@@ -1,0 +1,150 @@
+"""Line protocol checked by its real consumer: Debian's InfluxDB 1.6 (influxd) on
+127.0.0.1 at free ports with its data in a temporary folder, written through its HTTP
+write API and read back with a query of its command-line client (influx).
+
+    influx.py roundtrip LINES
+        Posts the file LINES to a new database (the write must answer 204), then
+        prints every point of the measurement zepral6n as InfluxDB holds it, in the
+        order of time and then of the tags: the time stamp in nanoseconds, a tab, and
+        its tags and fields as one JSON object with sorted keys (a key that the point
+        lacks is null).
+
+Exit status 0 when the write was taken, 1 with the reason (and influxd's complaints)
+on standard error, 77 when InfluxDB is not installed."""
+import json
+import os
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+INFLUXD = "/usr/bin/influxd"
+INFLUX = "/usr/bin/influx"
+
+
+class Failed(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Server:
+    """influxd on a folder of its own, from start to stop."""
+
+    def __init__(self, base):
+        self.log = open(os.path.join(base, "influxd.log"), "w+")
+        # A port is free when asked for, but another program may take it first; then
+        # influxd ends, and other ports are tried.
+        for _ in range(5):
+            self.port, rpc = free_port(), free_port()
+            conf = os.path.join(base, "influxdb.conf")
+            with open(conf, "w") as f:
+                f.write(f'reporting-disabled = true\nbind-address = "127.0.0.1:{rpc}"\n'
+                        f'[meta]\n  dir = "{base}/meta"\n'
+                        f'[data]\n  dir = "{base}/data"\n  wal-dir = "{base}/wal"\n'
+                        '  query-log-enabled = false\n'
+                        f'[http]\n  bind-address = "127.0.0.1:{self.port}"\n'
+                        '  log-enabled = false\n'
+                        '[monitor]\n  store-enabled = false\n'
+                        '[continuous_queries]\n  enabled = false\n')
+            self.process = subprocess.Popen([INFLUXD, "-config", conf], stdin=subprocess.DEVNULL,
+                                            stdout=self.log, stderr=subprocess.STDOUT)
+            if self._answering():
+                return
+            self.stop()
+        raise Failed(f"influxd did not start: {self.complaints()}")
+
+    def url(self, path, **query):
+        return f"http://127.0.0.1:{self.port}{path}?" + urllib.parse.urlencode(query)
+
+    def _answering(self):
+        until = time.monotonic() + 20
+        while time.monotonic() < until:
+            if self.process.poll() is not None:
+                return False
+            try:
+                with urllib.request.urlopen(self.url("/ping"), timeout=5) as r:
+                    if r.status == 204:
+                        return True
+            except OSError:
+                pass
+            time.sleep(0.05)
+        return False
+
+    def complaints(self):
+        self.log.seek(0)
+        return self.log.read()[-3000:] or "none"
+
+    def post(self, path, data, **query):
+        request = urllib.request.Request(self.url(path, **query), data=data, method="POST")
+        try:
+            with urllib.request.urlopen(request, timeout=30) as r:
+                return r.status, r.read().decode()
+        except urllib.error.HTTPError as e:
+            return e.code, e.read().decode()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def roundtrip(lines):
+    with tempfile.TemporaryDirectory(prefix="zepral-influx.") as base:
+        server = Server(base)
+        try:
+            status, body = server.post("/query", None, q="CREATE DATABASE zepral")
+            if status != 200:
+                raise Failed(f"CREATE DATABASE: {status} {body}")
+            status, body = server.post("/write", lines, db="zepral", precision="ns")
+            if status != 204:
+                raise Failed(f"the write API answered {status}: {body}")
+            query = subprocess.run(
+                [INFLUX, "-host", "127.0.0.1", "-port", str(server.port), "-database", "zepral",
+                 "-format", "json", "-precision", "ns", "-execute", "SELECT * FROM zepral6n"],
+                capture_output=True, text=True, timeout=60)
+            if query.returncode != 0:
+                raise Failed(f"influx: {query.stdout}{query.stderr}")
+        except Failed as e:
+            raise Failed(f"{e}\ninfluxd: {server.complaints()}")
+        finally:
+            server.stop()
+    points = []
+    for result in json.loads(query.stdout)["results"]:
+        for series in result.get("series", []):
+            for values in series["values"]:
+                point = dict(zip(series["columns"], values))
+                stamp = point.pop("time")
+                points.append((stamp, json.dumps(point, sort_keys=True, ensure_ascii=False)))
+    for stamp, point in sorted(points):
+        print(f"{stamp}\t{point}")
+
+
+def main():
+    if len(sys.argv) != 3 or sys.argv[1] != "roundtrip":
+        sys.exit(__doc__)
+    if not (os.access(INFLUXD, os.X_OK) and os.access(INFLUX, os.X_OK)):
+        print("influxd or influx is not installed (influxdb, influxdb-client)", file=sys.stderr)
+        sys.exit(77)
+    with open(sys.argv[2], "rb") as f:
+        roundtrip(f.read())
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failed as e:
+        print(e, file=sys.stderr)
+        sys.exit(1)
