@@ -1,7 +1,8 @@
 """Checks of what the MQTT tests read from the broker, as Home Assistant would read it.
 
   mqtt_check.py config ID SERIAL NAME HOST < PAYLOAD   the discovery config of sensor ID
-  mqtt_check.py state SERIAL CELSIUS STATUS < PAYLOAD  a state (CELSIUS "null" for none)
+  mqtt_check.py state SERIAL CELSIUS STATUS [NAME] < PAYLOAD  a state (CELSIUS "null"
+                                                       for none; NAME null by default)
   mqtt_check.py older EPOCH < PAYLOADS                 how many states, one a line, are of
                                                        readings taken before EPOCH
 """
@@ -47,10 +48,10 @@ def config(sensor_id, serial, name, host):
         fail("no software version")
 
 
-def state(serial, celsius, status):
+def state(serial, celsius, status, name=None):
     s = json.load(sys.stdin)
     want = {"serial": serial, "celsius": None if celsius == "null" else float(celsius),
-            "status": status}
+            "status": status, "name": name}
     for key, value in want.items():
         if s.get(key) != value:
             fail(f"{key} is {s.get(key)!r}, not {value!r}")
