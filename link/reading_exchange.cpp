@@ -35,7 +35,7 @@ std::chrono::microseconds quietGuard(std::chrono::microseconds timeout) {
 
 std::optional<std::vector<replyOutcome>>
 takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::microseconds timeout,
-             int stop, const std::vector<bool>& settleFirst) {
+             int stop, const std::vector<bool>& settleFirst, waitSource* beside) {
     const auto start = steadyClock::now();
     const auto guard = quietGuard(timeout);
     std::vector<replyOutcome> outcomes(ports.size(), std::optional<std::string>());
@@ -121,6 +121,10 @@ takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::micr
             wake = std::min(wake, w.now == phase::settle ? std::min(w.quietUntil, w.deadline)
                                                          : w.deadline);
         }
+        if (beside)
+            wake = std::min(wake, beside->due());
+        fds.push_back(
+            {beside ? beside->descriptor() : -1, beside ? beside->events() : short(0), 0});
         fds.push_back({stop, POLLIN, 0}); // poll passes over a descriptor of -1
         const timespec left = timeLeft(wake);
         int rc = ::ppoll(fds.data(), fds.size(), &left, nullptr);
@@ -134,6 +138,12 @@ takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::micr
         }
         if (fds.back().revents != 0)
             return std::nullopt;
+        if (beside) {
+            if (short revents = fds[fds.size() - 2].revents; revents != 0)
+                beside->ready(revents);
+            if (steadyClock::now() >= beside->due())
+                beside->housekeeping();
+        }
     }
     return outcomes;
 }

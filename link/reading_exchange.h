@@ -3,6 +3,7 @@
 // several at once: the monitor's exchange for a program that must not hang on a silent
 // sensor.
 #include "line_port.h"
+#include "wait_source.h"
 
 #include <memory>
 
@@ -34,8 +35,10 @@ std::chrono::microseconds quietGuard(std::chrono::microseconds timeout);
 // blocking: a line that does not take it is a port without a reply. The outcomes are
 // in the order of ports. When stop (a descriptor, -1 for none) becomes readable the
 // wait ends at once and there are none: the replies still to come are given up.
+// beside, when there is one, is served in the same wait.
 std::optional<std::vector<replyOutcome>>
 takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::microseconds timeout,
-             int stop = -1, const std::vector<bool>& settleFirst = {});
+             int stop = -1, const std::vector<bool>& settleFirst = {},
+             waitSource* beside = nullptr);
 
 } // namespace zepral

@@ -1,5 +1,7 @@
 #include "read_options.h"
 
+#include "mqtt_topics.h"
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -70,8 +72,9 @@ failure badValue(const std::string& option, const std::string& value, const char
 
 outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
     readOptions o;
-    bool formatGiven = false;
-    bool countGiven = false;
+    // What --mqtt sets for itself unless the command line says otherwise.
+    bool countGiven = false, intervalGiven = false, formatGiven = false;
+    std::string mqttOnly; // the first option that needs --mqtt
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         std::optional<std::string> attached;
@@ -93,7 +96,9 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             option == "--port" || option == "--serial" || option == "--name" ||
             option == "--sensors" || option == "--count" || option == "--interval" ||
             option == "--timeout" || option == "--format" || option == "--output" ||
-            option == "--unit" || option == "--warning" || option == "--critical";
+            option == "--unit" || option == "--warning" || option == "--critical" ||
+            option == "--mqtt" || option == "--mqtt-password-file" || option == "--mqtt-ca" ||
+            option == "--mqtt-topic" || option == "--mqtt-discovery-prefix";
         if (!takesValue) {
             if (option.rfind("-", 0) == 0)
                 return failure{"unknown option \"" + args[i] + "\""};
@@ -139,6 +144,7 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
             if (!s || *s < microseconds(100'000))
                 return badValue(option, value, "needs a number of seconds, at least 0.1");
             o.interval = *s;
+            intervalGiven = true;
         } else if (option == "--timeout") {
             auto s = decimalSeconds(value);
             if (!s || *s < microseconds(1000) || *s > std::chrono::hours(1))
@@ -151,6 +157,23 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
                                 "is one of text, value, csv, json, prometheus, influx");
             o.format = *f;
             formatGiven = true;
+        } else if (option == "--mqtt") {
+            auto url = parseMqttUrl(value);
+            if (!url)
+                return failure{url.error()};
+            o.mqtt = std::move(*url);
+        } else if (option == "--mqtt-password-file" || option == "--mqtt-ca") {
+            if (value.empty())
+                return failure{option + " needs a file name"};
+            (option == "--mqtt-ca" ? o.mqttCa : o.mqttPasswordFile) = value;
+            if (mqttOnly.empty())
+                mqttOnly = option;
+        } else if (option == "--mqtt-topic" || option == "--mqtt-discovery-prefix") {
+            if (auto problem = topicPrefixProblem(value); !problem.empty())
+                return failure{option + " " + problem};
+            (option == "--mqtt-topic" ? o.mqttTopic : o.mqttDiscoveryPrefix) = value;
+            if (mqttOnly.empty())
+                mqttOnly = option;
         } else {
             if (value.empty())
                 return failure{"--output needs a file name"};
@@ -176,6 +199,35 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
     if (!o.check && (o.warning || o.critical))
         return failure{std::string(o.warning ? "--warning" : "--critical") +
                        " is a threshold of --check"};
+    if (!o.mqtt) {
+        if (!mqttOnly.empty())
+            return failure{mqttOnly + " goes with --mqtt"};
+        return o;
+    }
+    // Publishing keeps every sensor on the broker for as long as it runs.
+    if (!o.port.empty() || !o.serial.empty() || !o.name.empty())
+        return failure{std::string("--mqtt publishes every sensor found, so it takes no ") +
+                       (!o.port.empty()     ? "--port"
+                        : !o.serial.empty() ? "--serial"
+                                            : "--name")};
+    if (o.check)
+        return failure{"--mqtt publishes the readings, so it takes no --check"};
+    // Home Assistant is told degrees Celsius, and converts for its users itself.
+    if (o.unit != temperatureUnit::celsius)
+        return failure{"--mqtt publishes degrees Celsius, so it takes no --unit fahrenheit"};
+    if (formatGiven || !o.output.empty())
+        return failure{std::string("--mqtt publishes the readings, so it takes no ") +
+                       (formatGiven ? "--format" : "--output")};
+    if (countGiven && o.count != 0)
+        return failure{"--mqtt reads until stopped, so it takes no --count but 0"};
+    if (!o.mqttPasswordFile.empty() && o.mqtt->user.empty())
+        return failure{"--mqtt-password-file goes with a USER@ in the --mqtt URL"};
+    if (!o.mqttCa.empty() && !o.mqtt->tls)
+        return failure{"--mqtt-ca goes with an mqtts:// URL"};
+    o.all = true;
+    o.count = 0;
+    if (!intervalGiven)
+        o.interval = std::chrono::seconds(60);
     return o;
 }
 
@@ -188,7 +240,7 @@ std::string readUsage() {
            " [--port PATH | --serial TEXT | --name NAME | --all] [--sensors FILE] [--count N]"
            " [--interval SECONDS] [--timeout SECONDS]"
            " [--format text|value|csv|json|prometheus|influx] [--unit celsius|fahrenheit]"
-           " [--output FILE] | --check [--warning RANGE] [--critical RANGE] ...";
+           " [--output FILE] | --check [--warning RANGE] [--critical RANGE] ... | --mqtt URL ...";
 }
 
 std::string readHelp() {
@@ -225,6 +277,16 @@ std::string readHelp() {
                          "  --warning RANGE     WARNING outside RANGE (28, 10:28, ~:28, 10:, "
                          "@10:20)\n"
                          "  --critical RANGE    CRITICAL outside RANGE\n"
+                         "  --mqtt URL          publish every sensor to an MQTT broker until "
+                         "stopped\n"
+                         "                      (mqtt://[USER@]HOST[:PORT] or mqtts://...; "
+                         "interval 60)\n"
+                         "  --mqtt-password-file FILE  the broker's password, alone in a file\n"
+                         "                      that others cannot read\n"
+                         "  --mqtt-ca FILE      the CA of an mqtts broker (default: the system's)\n"
+                         "  --mqtt-topic PREFIX the topics' prefix (default zepral6n)\n"
+                         "  --mqtt-discovery-prefix PREFIX  Home Assistant's (default "
+                         "homeassistant)\n"
                          "  --help, --version\n"
                          "\n"
                          "Exit status: 0 every reading succeeded, 1 usage error, 2 no port could "

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of zepral6n-read.
 #include "check_range.h"
+#include "mqtt_url.h"
 #include "outcome.h"
 #include "temperature.h"
 
@@ -32,6 +33,12 @@ struct readOptions {
     bool check = false;
     std::optional<checkRange> warning;
     std::optional<checkRange> critical;
+    // --mqtt: every reading published to this broker instead, until stopped.
+    std::optional<mqttUrl> mqtt;
+    std::string mqttPasswordFile; // empty: no password
+    std::string mqttCa;           // mqtts: empty for the system's CA store
+    std::string mqttTopic = "zepral6n";
+    std::string mqttDiscoveryPrefix = "homeassistant";
     bool help = false;
     bool version = false;
 };

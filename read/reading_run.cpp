@@ -1,7 +1,9 @@
 #include "reading_run.h"
 
 #include "check_line.h"
+#include "deadline.h"
 #include "json_text.h"
+#include "mqtt_session.h"
 #include "reading_exchange.h"
 #include "reading_output.h"
 #include "standard_output.h"
@@ -208,6 +210,29 @@ int unknownName(const readOptions& options, const sensorTable& table, readingOut
     return exitNoPort;
 }
 
+// Waits until deadline or a stop, as stop.wait does, serving beside meanwhile; true
+// when a stop came.
+bool waitServing(const stopSource& stop, steadyClock::time_point deadline, waitSource* beside) {
+    if (beside == nullptr)
+        return stop.wait(deadline);
+    // Without a descriptor (no signalfd) the stop signals end the process themselves.
+    for (;;) {
+        pollfd fds[2] = {{stop.descriptor, POLLIN, 0}, {beside->descriptor(), beside->events(), 0}};
+        const timespec left = timeLeft(std::min(deadline, beside->due()));
+        if (::ppoll(fds, 2, &left, nullptr) < 0 && errno != EINTR)
+            return stop.wait(deadline);
+        if (fds[0].revents != 0)
+            return true;
+        if (fds[1].revents != 0)
+            beside->ready(fds[1].revents);
+        const auto now = steadyClock::now();
+        if (now >= beside->due())
+            beside->housekeeping();
+        if (now >= deadline)
+            return false;
+    }
+}
+
 } // namespace
 
 steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::microseconds interval,
@@ -235,6 +260,18 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
     readingOutput output(options.format, options.all, options.output, out, stop.descriptor,
                          options.unit);
     failureLog log(err, prefix);
+    std::unique_ptr<mqttSession> mqtt;
+    if (options.mqtt) {
+        auto opened = mqttSession::open(options, [&err, &prefix](const std::string& line) {
+            err << prefix << line << std::endl;
+        });
+        if (!opened) {
+            err << prefix << opened.error() << std::endl;
+            return exitUsage;
+        }
+        mqtt = std::move(*opened);
+    }
+    waitSource* beside = mqtt ? &mqtt->source() : nullptr;
 
     if (!options.name.empty() && !named)
         return unknownName(options, table, output, out, err, listing);
@@ -244,7 +281,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
     for (std::uint64_t taken = 0; options.count == 0 || taken < options.count; ++taken) {
         if (taken > 0) {
             slot = nextSlot(start, options.interval, slot, steadyClock::now());
-            if (stop.wait(slot))
+            if (waitServing(stop, slot, beside))
                 break;
         }
         auto sensorsNow = sensors.next();
@@ -260,7 +297,7 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
                     err << prefix << problem.text << std::endl;
             }
             replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor,
-                                   sensorsNow.settleFirst);
+                                   sensorsNow.settleFirst, beside);
         }
         // The readings' time is the request's, once the ports are open.
         const auto when = std::chrono::system_clock::now();
@@ -314,7 +351,9 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
 
         if (options.check)
             return checkResult(readings, whys, options, table, out);
-        if (auto written = output.put(readings, sensorsNow.found); !written) {
+        if (mqtt) {
+            mqtt->put(readings);
+        } else if (auto written = output.put(readings, sensorsNow.found); !written) {
             if (stopPending(stop.descriptor))
                 break; // the output gave way to a stop
             // Until stopped, a moment of a full disk must not end the collector.
@@ -344,6 +383,8 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         if (status != exitOk && options.count != 0)
             return status;
     }
+    if (mqtt)
+        mqtt->finish();
     return exitOk;
 }
 

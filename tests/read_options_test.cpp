@@ -171,6 +171,65 @@ const optionsCase optionsCases[] = {
     {"EmptySensors", {"--sensors="}, nullptr, "--sensors needs a file name"},
     {"UnknownUnit", {"--unit", "kelvin"}, nullptr, "--unit is celsius or fahrenheit"},
     {"CheckTakesNoValue", {"--check=1"}, nullptr, "--check takes no value"},
+    {"MqttReadsEverySensorUntilStoppedOnceAMinute",
+     {"--mqtt", "mqtts://ha@broker:8884", "--mqtt-password-file", "/etc/pw", "--mqtt-ca", "/ca",
+      "--mqtt-topic", "home/t", "--mqtt-discovery-prefix", "hass"},
+     [](const readOptions& o) {
+         ASSERT_TRUE(o.mqtt);
+         EXPECT_TRUE(o.mqtt->tls);
+         EXPECT_EQ(o.mqtt->user, "ha");
+         EXPECT_EQ(o.mqtt->host, "broker");
+         EXPECT_EQ(o.mqtt->port, 8884);
+         EXPECT_EQ(o.mqttPasswordFile, "/etc/pw");
+         EXPECT_EQ(o.mqttCa, "/ca");
+         EXPECT_EQ(o.mqttTopic, "home/t");
+         EXPECT_EQ(o.mqttDiscoveryPrefix, "hass");
+         EXPECT_TRUE(o.all);
+         EXPECT_EQ(o.count, 0u);
+         EXPECT_EQ(o.interval, 60s);
+     },
+     nullptr},
+    {"MqttKeepsAGivenIntervalAndCountZero",
+     {"--mqtt=mqtt://h", "--interval", "5", "--count", "0", "--timeout", "1"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.interval, 5s);
+         EXPECT_EQ(o.count, 0u);
+         EXPECT_EQ(o.mqttTopic, "zepral6n");
+         EXPECT_EQ(o.mqttDiscoveryPrefix, "homeassistant");
+     },
+     nullptr},
+    {"MqttPasswordInTheUrl", {"--mqtt", "mqtt://u:pw@h"}, nullptr, "--mqtt-password-file"},
+    {"MqttBadUrl", {"--mqtt", "tcp://h"}, nullptr, "mqtt://[USER@]HOST[:PORT]"},
+    {"MqttWithAPort", {"--mqtt", "mqtt://h", "--port", "/dev/x"}, nullptr, "takes no --port"},
+    {"MqttWithASerial", {"--mqtt", "mqtt://h", "--serial", "S"}, nullptr, "takes no --serial"},
+    {"MqttWithAFormat", {"--mqtt", "mqtt://h", "--format", "json"}, nullptr, "takes no --format"},
+    {"MqttWithAnOutput", {"--output", "f", "--mqtt", "mqtt://h"}, nullptr, "takes no --output"},
+    {"MqttWithACount", {"--mqtt", "mqtt://h", "--count", "3"}, nullptr, "takes no --count but 0"},
+    {"MqttOptionWithoutMqtt", {"--mqtt-topic", "t"}, nullptr, "--mqtt-topic goes with --mqtt"},
+    {"MqttPasswordWithoutAUser",
+     {"--mqtt", "mqtt://h", "--mqtt-password-file", "/pw"},
+     nullptr,
+     "goes with a USER@"},
+    {"MqttCaWithoutTls", {"--mqtt", "mqtt://h", "--mqtt-ca", "/ca"}, nullptr, "mqtts:// URL"},
+    {"MqttTopicWithAWildcard", {"--mqtt", "mqtt://h", "--mqtt-topic", "a/#"}, nullptr, "wildcard"},
+    {"MqttEmptyDiscoveryPrefix",
+     {"--mqtt", "mqtt://h", "--mqtt-discovery-prefix", ""},
+     nullptr,
+     "--mqtt-discovery-prefix is empty"},
+    {"MqttUnknownOption", {"--mqtt-bogus", "x"}, nullptr, "unknown option"},
+    {"MqttWithAName", {"--mqtt", "mqtt://h", "--name", "Freezer"}, nullptr, "takes no --name"},
+    {"MqttWithACheck", {"--mqtt", "mqtt://h", "--check"}, nullptr, "takes no --check"},
+    {"MqttInFahrenheit",
+     {"--mqtt", "mqtt://h", "--unit", "fahrenheit"},
+     nullptr,
+     "takes no --unit fahrenheit"},
+    {"MqttWithASensorTable",
+     {"--mqtt", "mqtt://h", "--sensors", "/etc/s.toml"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.sensors, "/etc/s.toml");
+         EXPECT_TRUE(o.all);
+     },
+     nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadOptions, optionsTable, ::testing::ValuesIn(optionsCases),

@@ -89,18 +89,19 @@ for c in "${cases[@]}"; do
 done
 
 timer=zepral6n-read-prometheus.timer
+mqtt=zepral6n-read-mqtt.service
 reload="systemctl --system daemon-reload"
 # script, argument, systemd state, the calls of systemd's tools
 cases=(
-  "postinst configure running deb-systemd-helper update-state $timer;$reload"
-  "postinst configure none deb-systemd-helper update-state $timer"
+  "postinst configure running deb-systemd-helper update-state $timer $mqtt;$reload"
+  "postinst configure none deb-systemd-helper update-state $timer $mqtt"
   "postinst abort-upgrade running -"
-  "prerm remove running deb-systemd-invoke stop $timer zepral6n-read-prometheus.service"
+  "prerm remove running deb-systemd-invoke stop $timer zepral6n-read-prometheus.service $mqtt"
   "prerm remove none -"
   "prerm upgrade running -"
   "postrm remove running $reload"
   "postrm remove none -"
-  "postrm purge running deb-systemd-helper purge $timer"
+  "postrm purge running deb-systemd-helper purge $timer $mqtt"
   "postrm upgrade running -"
 )
 for c in "${cases[@]}"; do

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The collector's systemd units as the package ships them: systemd-analyze verify has
+# The collector's systemd units and the MQTT publisher's as the package ships them: systemd-analyze verify has
 # nothing to say about either (it answers warnings with status 0, so any output
 # fails; it also says when the service's program is not there). verify
 # wants the program of an absolute ExecStart on the real path, so it runs in a private
@@ -15,11 +15,12 @@ dpkg-deb -x "$DEB" "$T/root" || { echo "FAIL: cannot unpack the package"; exit 1
 units=$T/root/usr/lib/systemd/system
 service=$units/zepral6n-read-prometheus.service
 timer=$units/zepral6n-read-prometheus.timer
-[ -f "$service" ] && [ -f "$timer" ] || { echo "FAIL: the package lacks the units: $(ls "$units")"; exit 1; }
+mqtt=$units/zepral6n-read-mqtt.service
+[ -f "$service" ] && [ -f "$timer" ] && [ -f "$mqtt" ] || { echo "FAIL: the package lacks the units: $(ls "$units")"; exit 1; }
 
 unshare -m --propagation private -- bash -c '
   mount -t overlay overlay -o lowerdir="$1/usr/bin:/usr/bin" /usr/bin || exit 9
-  MANPATH=$1/usr/share/man exec systemd-analyze verify "$2" "$3"' _ "$T/root" "$service" "$timer" \
+  MANPATH=$1/usr/share/man exec systemd-analyze verify "$2" "$3" "$4"' _ "$T/root" "$service" "$timer" "$mqtt" \
   >"$T/verify" 2>&1
 rc=$?
 if [ $rc -ne 0 ] || [ -s "$T/verify" ]; then

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # zepral6n-read --check run by a real plugin host: icinga2 in the foreground with a
-# configuration of its own (tests/read/icinga.py), the README's CheckCommand, and
-# simulated sensors in the fake /dev and /sys trees; the states Icinga records, its
-# output and the performance data as Icinga parses it. Then what a check writes for
-# usage errors, where no host is needed.
+# configuration of its own (tests/read/icinga.py), the CheckCommand of
+# docs/monitoring.md, and simulated sensors in the fake /dev and /sys trees; the states
+# Icinga records, its output and the performance data as Icinga parses it. Then what a
+# check writes for usage errors, where no host is needed.
 source "$(dirname "$0")/lib.sh"
 fake_system
 HERE=$(cd "$(dirname "$0")" && pwd)
-README=$HERE/../../README.md
+GUIDE=$HERE/../../docs/monitoring.md
 [ -x /usr/sbin/icinga2 ] || skip "icinga2 is not installed"
 
 add_sensor ttyACM0 5D8A3F21 --value 235
@@ -26,10 +26,10 @@ name = "Garage"
 TOML
 printf '[sensors.A]\nname = "x"\nofset = 1\n' >"$T/bad.toml"
 
-# The README's command, with the program of this build.
-awk '/^object CheckCommand "zepral6n" \{$/ {on = 1} on {print} on && /^}$/ {exit}' "$README" |
+# The guide's command, with the program of this build.
+awk '/^object CheckCommand "zepral6n" \{$/ {on = 1} on {print} on && /^}$/ {exit}' "$GUIDE" |
   sed "s|\"/usr/bin/zepral6n-read\"|\"$READ\"|" >"$T/command.conf"
-grep -q "\"$READ\", \"--check\"" "$T/command.conf" || fail "no CheckCommand in the README"
+grep -q "\"$READ\", \"--check\"" "$T/command.conf" || fail "no CheckCommand in docs/monitoring.md"
 
 S=$T/sensors.toml
 tab=$'\t'

@@ -1,0 +1,57 @@
+#include "password_file.h"
+
+#include "unique_fd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace zepral {
+
+outcome<std::string> readPasswordFile(const std::string& path) {
+    const std::string named = "--mqtt-password-file " + path;
+    uniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd)
+        return fileFailure("open", path);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return fileFailure("stat", path);
+    if (!S_ISREG(st.st_mode))
+        return failure{named + ": not a regular file"};
+    if ((st.st_mode & S_IROTH) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return failure{named + ": readable by others (mode " + mode + "); chmod o-rwx " + path};
+    }
+
+    constexpr std::size_t most = 65535;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue; // restartable
+        if (n < 0)
+            return fileFailure("read", path);
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > most + 2)
+            break;
+    }
+    if (auto end = text.find('\n'); end != std::string::npos)
+        text.resize(end);
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    if (text.empty())
+        return failure{named + ": the first line is empty"};
+    if (text.size() > most)
+        return failure{named + ": longer than 65535 bytes"};
+    if (text.find('\0') != std::string::npos)
+        return failure{named + ": holds a NUL byte"};
+    return text;
+}
+
+} // namespace zepral

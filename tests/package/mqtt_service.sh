@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The MQTT publisher as systemd runs it: the packaged service, with every line of its
+# sandbox, started by a real systemd, PID 1 of namespaces of its own over this machine's
+# root with the package laid over it (as the collector's service test does), and
+# configured as its comment says: /etc/zepral6n/mqtt.conf naming a real mosquitto on
+# 127.0.0.1 that needs a login, the password in /etc/zepral6n/mqtt-password. The sensors
+# are the collector's two simulated ones; a drop-in lets the service open their device
+# class. Checked: the sensors and the bridge online on the broker with the readings,
+# the password on no command line and in no log, and a stop that publishes offline and
+# leaves the service inactive, not failed. Skips where systemd cannot run here as PID 1.
+source "$(dirname "$0")/../read/lib.sh"
+source "$HERE/mqtt_lib.sh"
+source "$(dirname "$0")/collector_sensors.sh"
+: "${DEB:?}"
+[ -x /lib/systemd/systemd ] || skip "systemd is not installed"
+command -v nsenter >/dev/null || skip "nsenter is not installed"
+fake_system
+broker_config login
+start_broker
+watch_broker
+dpkg-deb -x "$DEB" "$T/up" || fail "cannot unpack the package"
+unit=zepral6n-read-mqtt.service
+[ -f "$T/up/usr/lib/systemd/system/$unit" ] || fail "the package has no $unit"
+mkdir -p "$T/up/etc/systemd/system/$unit.d" "$T/up/etc/zepral6n"
+printf '[Service]\nDeviceAllow=char-pts rw\n' >"$T/up/etc/systemd/system/$unit.d/simulated.conf"
+printf 'MQTT_URL=mqtt://reader@127.0.0.1:%s\nMQTT_OPTIONS=--interval 1 --timeout 0.5\n' \
+  "$BROKER_PORT" >"$T/up/etc/zepral6n/mqtt.conf"
+install -m 0600 "$T/password" "$T/up/etc/zepral6n/mqtt-password"
+
+collector_sensors
+
+BOOT='
+  set -e
+  T=$1 M=$1/merged
+  mkdir -p "$M" "$T/work"
+  mount -t overlay overlay -o lowerdir=/,upperdir="$T/up",workdir="$T/work" "$M"
+  mount -t tmpfs -o mode=755 tmpfs "$M/dev"
+  for d in null zero full random urandom tty ptmx; do : >"$M/dev/$d"; mount --bind "/dev/$d" "$M/dev/$d"; done
+  mkdir "$M/dev/pts" "$M/dev/shm"
+  mount --bind /dev/pts "$M/dev/pts"
+  mount --bind /dev/shm "$M/dev/shm"
+  cp -P "$T"/dev/ttyACM* "$M/dev/"
+  mount --rbind /sys "$M/sys"
+  mount --bind "$T/tty" "$M/sys/class/tty"
+  mount -t tmpfs tmpfs "$M/run"
+  mount -t tmpfs tmpfs "$M/tmp"
+  cd "$M" && mkdir -p oldroot && pivot_root . oldroot && cd /
+  mount -t proc proc /proc
+  umount -l /oldroot
+  # Shared, as on a booted machine: systemd sets up a credential in a mount namespace of
+  # its own and moves it to /run/credentials, which only propagation brings back here.
+  mount --make-rshared /
+  exec env -i container=zepral-test /lib/systemd/systemd --system --unit="$2"'
+unshare --pid --fork --kill-child --mount --propagation private -- bash -c "$BOOT" _ "$T" "$unit" \
+  >"$T/systemd.out" 2>&1 &
+BOOTED=$!
+# systemd is the unshare's child, PID 1 inside.
+pid1() { pgrep -P "$BOOTED" -x systemd; }
+# Ending systemd ends everything in its namespace; the unshare then reaps it and ends.
+stop_container() {
+  local init
+  init=$(pid1)
+  [ -n "$init" ] && kill -9 "$init" 2>/dev/null
+  wait_until 5 '! kill -0 "$BOOTED" 2>/dev/null' || kill -9 "$BOOTED" 2>/dev/null
+  wait "$BOOTED" 2>/dev/null
+}
+trap 'stop_container; mqtt_cleanup' EXIT
+in_container() { nsenter -t "$(pid1)" -m -p -- "$@"; }
+wait_until 30 '[ -n "$(pid1)" ] && in_container test -S /run/systemd/private' ||
+  skip "systemd does not run here as PID 1: $(tail -n 3 "$T/systemd.out")"
+prop() { in_container systemctl show "$unit" -p "$1" --value; }
+journal() { in_container journalctl -b -u "$unit" --no-pager -o cat 2>&1; }
+
+A=zepral6n/5D8A3F21
+wait_until 60 'seen $A/state && [ "$(retained "$BRIDGE")" = online ]' ||
+  fail "nothing published: $(prop ActiveState) $(prop Result); $(journal | tail -n 20)"
+[ "$(prop ActiveState)" = active ] || fail "the service is $(prop ActiveState)"
+last_of $A/state | $PYTHON "$HERE/mqtt_check.py" state 5D8A3F21 23.5 ok || fail "the state"
+[ "$(retained $A/availability)" = online ] || fail "the sensor is not online"
+[ -n "$(retained homeassistant/sensor/zepral6n_5D8A3F21/temperature/config)" ] || fail "no config"
+main=$(prop MainPID)
+in_container cat "/proc/$main/cmdline" | tr '\0' ' ' >"$T/cmdline"
+grep -q -- "--mqtt-password-file /run/credentials/$unit/mqtt-password" "$T/cmdline" ||
+  fail "not the credential: $(cat "$T/cmdline")"
+
+note stopped: offline published, the service inactive
+in_container systemctl stop "$unit"
+[ "$(prop ActiveState) $(prop Result)" = "inactive success" ] ||
+  fail "after the stop: $(prop ActiveState) $(prop Result); $(journal | tail -n 20)"
+[ "$(retained $A/availability)" = offline ] || fail "the sensor is not offline"
+[ "$(retained "$BRIDGE")" = offline ] || fail "the bridge is not offline"
+journal >"$T/journal"
+grep -qF -- "$(cat "$T/password")" "$T/cmdline" "$T/journal" "$T/mqtt.log" && fail "the password was written"
+echo PASS
