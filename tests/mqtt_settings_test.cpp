@@ -123,11 +123,17 @@ const passwordCase passwordCases[] = {
 INSTANTIATE_TEST_SUITE_P(, passwordTable, ::testing::ValuesIn(passwordCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(passwordFile, MissingFileAndDirectoryAreRefused) {
+TEST(passwordFile, MissingFileDirectoryAndFifoAreRefusedNamingTheOption) {
     testing::tempDir dir;
     auto missing = readPasswordFile(dir / "none");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("No such file"), std::string::npos) << missing.error();
+    EXPECT_EQ(missing.error().rfind("--mqtt-password-file: ", 0), 0u) << missing.error();
+    // A FIFO with no writer would hold the open for ever.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    auto fifo = readPasswordFile(dir / "fifo");
+    ASSERT_FALSE(fifo);
+    EXPECT_NE(fifo.error().find("not a regular file"), std::string::npos) << fifo.error();
     ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
     auto directory = readPasswordFile(dir.path().string());
     ASSERT_FALSE(directory);

@@ -12,12 +12,19 @@ namespace zepral {
 
 outcome<std::string> readPasswordFile(const std::string& path) {
     const std::string named = "--mqtt-password-file " + path;
-    uniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // The option's name before the system's words, so the user knows which file it is.
+    auto fileError = [&](const char* operation) {
+        failure f = fileFailure(operation, path);
+        f.text = "--mqtt-password-file: " + f.text;
+        return f;
+    };
+    // Non-blocking, so that a FIFO with no writer is refused below rather than waited for.
+    uniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!fd)
-        return fileFailure("open", path);
+        return fileError("open");
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return fileFailure("stat", path);
+        return fileError("stat");
     if (!S_ISREG(st.st_mode))
         return failure{named + ": not a regular file"};
     if ((st.st_mode & S_IROTH) != 0) {
@@ -34,7 +41,7 @@ outcome<std::string> readPasswordFile(const std::string& path) {
         if (n < 0 && errno == EINTR)
             continue; // restartable
         if (n < 0)
-            return fileFailure("read", path);
+            return fileError("read");
         if (n == 0)
             break;
         text.append(buffer, static_cast<std::size_t>(n));
