@@ -11,6 +11,7 @@
 source "$(dirname "$0")/../read/lib.sh"
 source "$HERE/mqtt_lib.sh"
 source "$(dirname "$0")/collector_sensors.sh"
+source "$(dirname "$0")/systemd_container.sh"
 : "${DEB:?}"
 [ -x /lib/systemd/systemd ] || skip "systemd is not installed"
 command -v nsenter >/dev/null || skip "nsenter is not installed"
@@ -51,23 +52,8 @@ BOOT='
   # its own and moves it to /run/credentials, which only propagation brings back here.
   mount --make-rshared /
   exec env -i container=zepral-test /lib/systemd/systemd --system --unit="$2"'
-unshare --pid --fork --kill-child --mount --propagation private -- bash -c "$BOOT" _ "$T" "$unit" \
-  >"$T/systemd.out" 2>&1 &
-BOOTED=$!
-# systemd is the unshare's child, PID 1 inside.
-pid1() { pgrep -P "$BOOTED" -x systemd; }
-# Ending systemd ends everything in its namespace; the unshare then reaps it and ends.
-stop_container() {
-  local init
-  init=$(pid1)
-  [ -n "$init" ] && kill -9 "$init" 2>/dev/null
-  wait_until 5 '! kill -0 "$BOOTED" 2>/dev/null' || kill -9 "$BOOTED" 2>/dev/null
-  wait "$BOOTED" 2>/dev/null
-}
 trap 'stop_container; mqtt_cleanup' EXIT
-in_container() { nsenter -t "$(pid1)" -m -p -- "$@"; }
-wait_until 30 '[ -n "$(pid1)" ] && in_container test -S /run/systemd/private' ||
-  skip "systemd does not run here as PID 1: $(tail -n 3 "$T/systemd.out")"
+start_container "$BOOT" "$unit"
 prop() { in_container systemctl show "$unit" -p "$1" --value; }
 journal() { in_container journalctl -b -u "$unit" --no-pager -o cat 2>&1; }
 

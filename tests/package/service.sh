@@ -9,6 +9,7 @@
 # Skips where systemd cannot run here as PID 1.
 source "$(dirname "$0")/../read/lib.sh"
 source "$(dirname "$0")/collector_sensors.sh"
+source "$(dirname "$0")/systemd_container.sh"
 : "${DEB:?}"
 [ -x /lib/systemd/systemd ] || skip "systemd is not installed"
 command -v nsenter >/dev/null || skip "nsenter is not installed"
@@ -46,23 +47,8 @@ BOOT='
   mount -t proc proc /proc
   umount -l /oldroot
   exec env -i container=zepral-test /lib/systemd/systemd --system --unit="$2"'
-unshare --pid --fork --kill-child --mount --propagation private -- bash -c "$BOOT" _ "$T" "$unit" \
-  >"$T/systemd.out" 2>&1 &
-BOOTED=$!
-# systemd is the unshare's child, PID 1 inside.
-pid1() { pgrep -P "$BOOTED" -x systemd; }
-# Ending systemd ends everything in its namespace; the unshare then reaps it and ends.
-stop_container() {
-  local init
-  init=$(pid1)
-  [ -n "$init" ] && kill -9 "$init" 2>/dev/null
-  wait_until 5 '! kill -0 "$BOOTED" 2>/dev/null' || kill -9 "$BOOTED" 2>/dev/null
-  wait "$BOOTED" 2>/dev/null
-}
 trap 'stop_container; cleanup' EXIT
-in_container() { nsenter -t "$(pid1)" -m -p -- "$@"; }
-wait_until 30 '[ -n "$(pid1)" ] && in_container test -S /run/systemd/private' ||
-  skip "systemd does not run here as PID 1: $(tail -n 3 "$T/systemd.out")"
+start_container "$BOOT" "$unit"
 
 # "ActiveState Result ExecMainStatus" of the service, which ends at once as a oneshot.
 state() {

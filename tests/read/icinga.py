@@ -28,16 +28,14 @@ import sys
 import tempfile
 import time
 
+from harness import Failed, run
+
 ICINGA = "/usr/sbin/icinga2"
 STATES = {0: "OK", 1: "WARNING", 2: "CRITICAL", 3: "UNKNOWN"}
 # Generous for a loaded machine: the caps only bound a failing run.
 CHECKED_WITHIN = 120
 STOPPED_WITHIN = 60
 PR_SET_CHILD_SUBREAPER = 36
-
-
-class Failed(Exception):
-    pass
 
 
 def dsl_string(text):
@@ -214,8 +212,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failed as e:
-        print(e, file=sys.stderr)
-        sys.exit(1)
+    run(main)

@@ -13,7 +13,6 @@ Exit status 0 when the write was taken, 1 with the reason (and influxd's complai
 on standard error, 77 when InfluxDB is not installed."""
 import json
 import os
-import socket
 import subprocess
 import sys
 import tempfile
@@ -22,18 +21,10 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+from harness import Failed, free_port, run
+
 INFLUXD = "/usr/bin/influxd"
 INFLUX = "/usr/bin/influx"
-
-
-class Failed(Exception):
-    pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Server:
@@ -143,8 +134,4 @@ def main():
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except Failed as e:
-        print(e, file=sys.stderr)
-        sys.exit(1)
+    run(main)

@@ -16,26 +16,17 @@ error, 77 when node_exporter is not installed. Other tests use it as it is."""
 import argparse
 import glob
 import os
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.request
 
+from harness import Failed, free_port
+
 EXPORTER = "/usr/bin/prometheus-node-exporter"
 # What the exporter says of itself, beside the samples of the files.
 OWN = ("node_", "promhttp_", "go_", "process_")
-
-
-class Failed(Exception):
-    pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Exporter:
