@@ -18,7 +18,11 @@ remember '{"Port":"/dev/ttyACM0"}'
 WESTON_PID="" OTHER_PID=""
 trap '[ -n "$OTHER_PID" ] && kill "$OTHER_PID"; [ -n "$WESTON_PID" ] && kill "$WESTON_PID"; cleanup' EXIT
 SOCKET=zepral-e2e-$$
-weston --backend=x11-backend.so --socket="$SOCKET" --width=1024 --height=768 --use-pixman \
+# Weston's X window is smaller than the screen and the pointer starts outside it: a
+# window mapped under the pointer may never hear that the pointer is in it, and then
+# takes no motion (its clicks land where its own pointer was, on its panel's launcher).
+xdotool mousemove 1020 764
+weston --backend=x11-backend.so --socket="$SOCKET" --width=1000 --height=740 --use-pixman \
   --no-config --idle-time=0 >"$T/weston.log" 2>&1 &
 WESTON_PID=$!
 weston_up() { XWID=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n 1); [ -n "$XWID" ]; }
@@ -69,7 +73,14 @@ OTHER_PID=$!
 wait_until 10 'log "wl_keyboard@[0-9]+\.leave"' >/dev/null || fail "the window kept the keyboard focus"
 shot_root inactive >/dev/null
 
-click_at $PLUS
+# The click waits until weston has taken the move and draws its cursor over "+".
+read -r PX PY <<<"$PLUS"
+near() { import -window root -crop "40x40+$((PX - 20))+$((PY - 20))" "$T/near-$1.png"; }
+moved() { near now; [ "$(compare -metric AE "$T/near-before.png" "$T/near-now.png" null: 2>&1)" != 0 ]; }
+near before
+xdotool mousemove --window "$WID" "$PX" "$PY"
+wait_until 5 moved || { shot_root no-cursor >/dev/null; fail "weston drew no cursor over \"+\""; }
+xdotool click 1
 wait_until 5 'log "get_popup"' >/dev/null ||
   { shot_root no-popup >/dev/null; fail "no xdg pop-up for the menu: $(log 'get_toplevel|get_popup')"; }
 [ "$(log 'get_toplevel' | wc -l)" = 1 ] || fail "the menu became a toplevel: $(log get_toplevel)"
