@@ -30,30 +30,8 @@ install -m 0600 "$T/password" "$T/up/etc/zepral6n/mqtt-password"
 
 collector_sensors
 
-BOOT='
-  set -e
-  T=$1 M=$1/merged
-  mkdir -p "$M" "$T/work"
-  mount -t overlay overlay -o lowerdir=/,upperdir="$T/up",workdir="$T/work" "$M"
-  mount -t tmpfs -o mode=755 tmpfs "$M/dev"
-  for d in null zero full random urandom tty ptmx; do : >"$M/dev/$d"; mount --bind "/dev/$d" "$M/dev/$d"; done
-  mkdir "$M/dev/pts" "$M/dev/shm"
-  mount --bind /dev/pts "$M/dev/pts"
-  mount --bind /dev/shm "$M/dev/shm"
-  cp -P "$T"/dev/ttyACM* "$M/dev/"
-  mount --rbind /sys "$M/sys"
-  mount --bind "$T/tty" "$M/sys/class/tty"
-  mount -t tmpfs tmpfs "$M/run"
-  mount -t tmpfs tmpfs "$M/tmp"
-  cd "$M" && mkdir -p oldroot && pivot_root . oldroot && cd /
-  mount -t proc proc /proc
-  umount -l /oldroot
-  # Shared, as on a booted machine: systemd sets up a credential in a mount namespace of
-  # its own and moves it to /run/credentials, which only propagation brings back here.
-  mount --make-rshared /
-  exec env -i container=zepral-test /lib/systemd/systemd --system --unit="$2"'
 trap 'stop_container; mqtt_cleanup' EXIT
-start_container "$BOOT" "$unit"
+start_container "$unit"
 prop() { in_container systemctl show "$unit" -p "$1" --value; }
 journal() { in_container journalctl -b -u "$unit" --no-pager -o cat 2>&1; }
 

@@ -23,32 +23,8 @@ printf '[Service]\nDeviceAllow=char-pts rw\n' >"$T/up/etc/systemd/system/$unit.d
 
 collector_sensors
 
-# The container: the package over this machine's root (an overlay whose writes land in
-# the package's layer under $T), a /dev of the few nodes a process expects with the
-# sensors' links, the fake /sys/class/tty, empty /run and /tmp, the textfile directory;
-# then systemd, which starts the service at boot.
-BOOT='
-  set -e
-  T=$1 M=$1/merged
-  mkdir -p "$M" "$T/work"
-  mount -t overlay overlay -o lowerdir=/,upperdir="$T/up",workdir="$T/work" "$M"
-  mount -t tmpfs -o mode=755 tmpfs "$M/dev"
-  for d in null zero full random urandom tty ptmx; do : >"$M/dev/$d"; mount --bind "/dev/$d" "$M/dev/$d"; done
-  mkdir "$M/dev/pts" "$M/dev/shm"
-  mount --bind /dev/pts "$M/dev/pts"
-  mount --bind /dev/shm "$M/dev/shm"
-  cp -P "$T"/dev/ttyACM* "$M/dev/"
-  mount --rbind /sys "$M/sys"
-  mount --bind "$T/tty" "$M/sys/class/tty"
-  mount -t tmpfs tmpfs "$M/run"
-  mount -t tmpfs tmpfs "$M/tmp"
-  mount --bind "$T/textfile" "$M/var/lib/prometheus/node-exporter"
-  cd "$M" && mkdir -p oldroot && pivot_root . oldroot && cd /
-  mount -t proc proc /proc
-  umount -l /oldroot
-  exec env -i container=zepral-test /lib/systemd/systemd --system --unit="$2"'
 trap 'stop_container; cleanup' EXIT
-start_container "$BOOT" "$unit"
+start_container "$unit" "$T/textfile" /var/lib/prometheus/node-exporter
 
 # "ActiveState Result ExecMainStatus" of the service, which ends at once as a oneshot.
 state() {
