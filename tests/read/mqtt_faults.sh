@@ -26,6 +26,24 @@ queued_since() {
   tail -n +"$1" "$T/mqtt.log" | awk -v t=$A/state '$3 == t' | cut -d' ' -f4- |
     $PYTHON "$HERE/mqtt_check.py" older "$2"
 }
+# broker_back LINE WHEN: the broker started and watched; everything is published again,
+# and of the readings taken while it was away (the log's from line LINE on) at most the
+# latest.
+broker_back() {
+  local up=$EPOCHREALTIME t0 queued
+  start_broker
+  t0=${EPOCHREALTIME/./}
+  watch_broker
+  wait_until 70 all_back || fail "not published after $2"
+  note "published $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after $2"
+  queued=$(queued_since "$1" "$up")
+  ((queued <= 1)) || fail "$queued readings from before $2 were published"
+}
+readings_go_on() {
+  local requests
+  requests=$(sensor_requests ttyACM0)
+  wait_until 5 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
+}
 
 note a password file that others can read is refused
 cp "$T/password" "$T/open-password"
@@ -39,14 +57,7 @@ note the broker down at the start, then up
 start_reader --mqtt "$URL" --mqtt-password-file "$T/password" --interval 0.5 --timeout 0.3
 wait_until 10 'grep -q "cannot connect: Connection refused" "$T/err"' || fail "no failure reported"
 wait_until 10 'grep -q "^rx 7e 47" "$T/ttyACM0.out"' || fail "no readings while the broker is down"
-up=$EPOCHREALTIME
-start_broker
-t0=${EPOCHREALTIME/./}
-watch_broker
-wait_until 70 all_back || fail "not published after the broker came up"
-note "published $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after the broker came up"
-queued=$(queued_since 1 "$up")
-((queued <= 1)) || fail "$queued readings from before the broker came up were published"
+broker_back 1 "the broker came up"
 [ "$(lines_with "cannot connect")" = 1 ] || fail "the failure was reported more than once: $(cat "$T/err")"
 
 note the broker restarted: everything again, the reader not restarted
@@ -54,23 +65,13 @@ kill "$WATCH_PID"
 WATCH_PID=""
 stop_broker
 wait_until 10 'grep -q "connection lost" "$T/err"' || fail "the loss was not reported: $(cat "$T/err")"
-requests=$(sensor_requests ttyACM0)
-wait_until 5 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
-from=$(($(wc -l <"$T/mqtt.log") + 1))
-up=$EPOCHREALTIME
-start_broker
-t0=${EPOCHREALTIME/./}
-watch_broker
-wait_until 70 all_back || fail "not published again after the restart"
-note "published again $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after the restart"
-queued=$(queued_since "$from" "$up")
-((queued <= 1)) || fail "$queued readings from before the restart were published"
+readings_go_on
+broker_back $(($(wc -l <"$T/mqtt.log") + 1)) "the restart"
 reader_running || fail "the reader ended"
 
 note the broker frozen: the readings go on
 kill -STOP "$BROKER_PID"
-requests=$(sensor_requests ttyACM0)
-wait_until 5 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
+readings_go_on
 kill -CONT "$BROKER_PID"
 
 note SIGKILL: the broker publishes the last will

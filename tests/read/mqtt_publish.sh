@@ -34,16 +34,14 @@ note discovery, availability and states
 start_reader --mqtt "mqtt://127.0.0.1:$BROKER_PORT" --sensors "$T/sensors.toml" --interval 0.5 \
   --timeout 0.3
 wait_until 10 'seen $A/state && seen $B/state' || fail "no states"
-retained homeassistant/sensor/zepral6n_5D8A3F21/temperature/config >"$T/config"
-$CHECK config 5D8A3F21 5D8A3F21 "Server room" "$HOST_ID" <"$T/config" ||
-  fail "config: $(cat "$T/config")"
-retained homeassistant/sensor/zepral6n_A1_0007/temperature/config >"$T/config"
-$CHECK config A1_0007 A1/0007 "ZEPRAL-6N A1_0007" "$HOST_ID" <"$T/config" ||
-  fail "config: $(cat "$T/config")"
+# The config of each: its topic id, its serial number and its device's name.
+for row in "5D8A3F21|5D8A3F21|Server room" "A1_0007|A1/0007|ZEPRAL-6N A1_0007" "F-99|F-99|Freezer"; do
+  IFS='|' read -r id serial name <<<"$row"
+  retained "homeassistant/sensor/zepral6n_$id/temperature/config" >"$T/config"
+  $CHECK config "$id" "$serial" "$name" "$HOST_ID" <"$T/config" || fail "config of $id: $(cat "$T/config")"
+done
 last_of $A/state | $CHECK state 5D8A3F21 23.1 ok "Server room" || fail "state of A"
 last_of $B/state | $CHECK state A1/0007 19.3 ok || fail "state of B"
-retained homeassistant/sensor/zepral6n_F-99/temperature/config >"$T/config"
-$CHECK config F-99 F-99 Freezer "$HOST_ID" <"$T/config" || fail "config: $(cat "$T/config")"
 [ "$(retained $GONE/availability)" = offline ] || fail "the table sensor not plugged in is not offline"
 last_of $GONE/state | $CHECK state F-99 null noport Freezer || fail "state of the missing sensor"
 [ "$(retained $A/availability)" = online ] || fail "A is not online"
