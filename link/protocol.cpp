@@ -5,8 +5,9 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Exactly four digits, or a sign and three digits.
-std::optional<int> tenths(std::string_view s) {
+} // namespace
+
+std::optional<int> replyTenths(std::string_view s) {
     if (s.size() != 4)
         return std::nullopt;
     std::size_t first = (s[0] == '+' || s[0] == '-') ? 1 : 0;
@@ -19,10 +20,8 @@ std::optional<int> tenths(std::string_view s) {
     return s[0] == '-' ? -value : value;
 }
 
-} // namespace
-
 std::optional<float> replyCelsius(std::string_view four) {
-    auto value = tenths(four);
+    auto value = replyTenths(four);
     if (!value)
         return std::nullopt;
     // The sensor's own arithmetic: single precision, divided by ten.

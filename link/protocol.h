@@ -52,6 +52,10 @@ class replyFramer {
     std::size_t collected_ = 0;
 };
 
+// The tenths of a degree Celsius that a reply's four characters carry; none when they
+// are not exactly four digits or a sign and three digits.
+std::optional<int> replyTenths(std::string_view four);
+
 // The temperature that a reply's four characters carry, in the sensor's own single
 // precision; none when they are not exactly four digits or a sign and three digits.
 std::optional<float> replyCelsius(std::string_view four);

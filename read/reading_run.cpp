@@ -28,6 +28,14 @@ std::string seconds(std::chrono::microseconds d) {
     return text;
 }
 
+// What went wrong with a port's reply, for a timeout or a reply that is not a reading;
+// the plugin's line and the failure lines say it alike.
+std::string replyProblem(const reading& r, std::chrono::microseconds timeout) {
+    if (statusOf(r) == readingStatus::timeout)
+        return "no reply within " + seconds(timeout) + " s";
+    return "the reply \"" + shownBytes(*r.reply) + "\" is not a reading";
+}
+
 // Why a reading failed, in the plugin's line: what the run said of that sensor, or for
 // one without a port, what it said of the listing.
 std::string whyFailed(const reading& r, const std::vector<slotProblem>& problems,
@@ -36,9 +44,8 @@ std::string whyFailed(const reading& r, const std::vector<slotProblem>& problems
     case readingStatus::ok:
         return "";
     case readingStatus::timeout:
-        return "no reply within " + seconds(timeout) + " s";
     case readingStatus::err:
-        return "the reply \"" + shownBytes(*r.reply) + "\" is not a reading";
+        return replyProblem(r, timeout);
     case readingStatus::noport:
         break;
     }
@@ -367,12 +374,8 @@ int runReadings(const readOptions& options, std::ostream& out, std::ostream& err
         for (const auto& r : readings) {
             const readingStatus s = statusOf(r);
             const sensorIdentity sensor{r.port, r.serial};
-            if (s == readingStatus::timeout)
-                log.failing(sensor,
-                            r.port + ": no reply within " + seconds(options.timeout) + " s");
-            else if (s == readingStatus::err)
-                log.failing(sensor, r.port + ": the reply \"" + shownBytes(*r.reply) +
-                                        "\" is not a reading");
+            if (s == readingStatus::timeout || s == readingStatus::err)
+                log.failing(sensor, r.port + ": " + replyProblem(r, options.timeout));
             else if (s == readingStatus::ok)
                 log.readingAgain(sensor);
             if (status == exitOk)

@@ -59,14 +59,6 @@ long long roundedQuotient(wide numerator, wide denominator) {
 
 } // namespace
 
-std::optional<int> replyTenths(std::string_view four) {
-    // The reply is at most three digits and a sign, exact in the parser's float.
-    const auto celsius = replyCelsius(four);
-    if (!celsius)
-        return std::nullopt;
-    return static_cast<int>(std::lround(static_cast<double>(*celsius) * 10));
-}
-
 long long writtenTenths(int tenths, double offset, temperatureUnit unit) {
     const wide tenth = power10(scaleDigits - 1);
     const wide celsius = tenths * tenth + scaledOffset(offset);

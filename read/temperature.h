@@ -1,6 +1,8 @@
 #pragma once
 // The temperature as it is written: the sensor's reply in tenths of a degree Celsius,
 // the sensor's offset from the table added, in the unit asked for, with one decimal.
+#include "protocol.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,10 +10,6 @@
 namespace zepral {
 
 enum class temperatureUnit { celsius, fahrenheit };
-
-// The tenths of a degree Celsius that a reply's four characters carry; none when they
-// are not a reading.
-std::optional<int> replyTenths(std::string_view four);
 
 // tenths + offset (degrees Celsius) in unit, rounded half away from zero to tenths of
 // that unit. The offset counts as the decimal that its shortest text shows (0.15 is
