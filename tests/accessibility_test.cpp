@@ -383,19 +383,6 @@ INSTANTIATE_TEST_SUITE_P(Dialog, failedConnect, ::testing::Bool(), [](const auto
     return std::string(info.param ? "ByTheButtonsActionFromThePortList" : "ByTheFocusedButton");
 });
 
-TEST_F(accessFixture, FailureDialogAtStartUpGivesTheFocusWithNoStopBetween) {
-    build(home / "ttyACM9");
-    focusListener heard;
-    showActive();
-    informationPanel* dialog = w.myWindow->informationDialog();
-    ASSERT_TRUE(eventuallyGui([&] { return dialog->isVisible(); }));
-    EXPECT_EQ(heard.objects, std::vector<std::string>{"okButton"});
-    heard.objects.clear();
-    key(Qt::Key_Return);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(heard.objects, std::vector<std::string>{"combo"});
-}
-
 TEST_F(accessFixture, DisabledControlsIgnoreTheirActions) {
     ptyPair pty;
     ports = {pty.path()};
@@ -439,15 +426,21 @@ TEST_F(accessFixture, DisabledControlsIgnoreTheirActions) {
     }
 }
 
+// With no stop between: a screen reader hears OK, then the port list, and nothing else.
 TEST_F(accessFixture, DialogAtStartUpHandsTheFocusToTheFirstControl) {
     build(home / "ttyACM9");
+    focusListener heard;
     showActive();
     informationPanel* dialog = w.myWindow->informationDialog();
     ASSERT_TRUE(eventuallyGui([&] { return dialog->isVisible(); }));
     EXPECT_EQ(focus(), dialog->okButton());
+    EXPECT_EQ(heard.objects, std::vector<std::string>{"okButton"});
+    heard.objects.clear();
     key(Qt::Key_Return);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(focus(), w.combo);
+    EXPECT_EQ(heard.objects, std::vector<std::string>{"combo"});
 }
 
 // The status icon does nothing and is left out of the Tab chain; a screen reader still

@@ -7,8 +7,23 @@
 
 namespace zepral {
 
+QStringList pressableAccessible::actionNames() const {
+    if (!widget()->isEnabled())
+        return {};
+    return ownActions() + QAccessibleWidget::actionNames();
+}
+
+void pressableAccessible::doAction(const QString& actionName) {
+    if (!widget()->isEnabled())
+        return;
+    if (ownActions().contains(actionName))
+        press();
+    else
+        QAccessibleWidget::doAction(actionName);
+}
+
 iconButtonAccessible::iconButtonAccessible(iconButton* button)
-    : QAccessibleWidget(button, QAccessible::PushButton) {}
+    : pressableAccessible(button, QAccessible::PushButton) {}
 
 iconButton* iconButtonAccessible::button() const {
     return static_cast<iconButton*>(widget());
@@ -31,24 +46,16 @@ QAccessible::State iconButtonAccessible::state() const {
     return s;
 }
 
-// A disabled control offers nothing and does nothing, as the toolkit's own buttons.
-QStringList iconButtonAccessible::actionNames() const {
-    if (!widget()->isEnabled())
-        return {};
-    return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+QStringList iconButtonAccessible::ownActions() const {
+    return {pressAction()};
 }
 
-void iconButtonAccessible::doAction(const QString& actionName) {
-    if (!widget()->isEnabled())
-        return;
-    if (actionName == pressAction())
-        button()->click();
-    else
-        QAccessibleWidget::doAction(actionName);
+void iconButtonAccessible::press() {
+    button()->click();
 }
 
 menuButtonAccessible::menuButtonAccessible(contextMenuButton* button)
-    : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+    : pressableAccessible(button, QAccessible::ButtonMenu) {}
 
 contextMenuButton* menuButtonAccessible::button() const {
     return static_cast<contextMenuButton*>(widget());
@@ -68,19 +75,12 @@ QAccessible::State menuButtonAccessible::state() const {
     return s;
 }
 
-QStringList menuButtonAccessible::actionNames() const {
-    if (!widget()->isEnabled())
-        return {};
-    return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
+QStringList menuButtonAccessible::ownActions() const {
+    return {pressAction(), showMenuAction()};
 }
 
-void menuButtonAccessible::doAction(const QString& actionName) {
-    if (!widget()->isEnabled())
-        return;
-    if (actionName == pressAction() || actionName == showMenuAction())
-        button()->openFromKeyboard();
-    else
-        QAccessibleWidget::doAction(actionName);
+void menuButtonAccessible::press() {
+    button()->openFromKeyboard();
 }
 
 namespace {

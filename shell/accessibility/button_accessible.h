@@ -9,29 +9,43 @@ namespace zepral {
 class contextMenuButton;
 class iconButton;
 
-class iconButtonAccessible : public QAccessibleWidget {
+// A button whose own actions all do one thing; a disabled one offers nothing and does
+// nothing, as the toolkit's own buttons.
+class pressableAccessible : public QAccessibleWidget {
+  public:
+    using QAccessibleWidget::QAccessibleWidget;
+
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+
+  private:
+    virtual QStringList ownActions() const = 0;
+    virtual void press() = 0;
+};
+
+class iconButtonAccessible : public pressableAccessible {
   public:
     explicit iconButtonAccessible(iconButton* button);
 
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
-    QStringList actionNames() const override;
-    void doAction(const QString& actionName) override;
 
   private:
+    QStringList ownActions() const override;
+    void press() override;
     iconButton* button() const;
 };
 
-class menuButtonAccessible : public QAccessibleWidget {
+class menuButtonAccessible : public pressableAccessible {
   public:
     explicit menuButtonAccessible(contextMenuButton* button);
 
     QString text(QAccessible::Text t) const override;
     QAccessible::State state() const override;
-    QStringList actionNames() const override;
-    void doAction(const QString& actionName) override;
 
   private:
+    QStringList ownActions() const override;
+    void press() override;
     contextMenuButton* button() const;
 };
 

@@ -1,5 +1,7 @@
 #include "startup/startup_notification.h"
 
+#include "startup/x11_connection.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -11,20 +13,6 @@
 #include <memory>
 
 namespace zepral {
-namespace {
-
-template <typename T> using xcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-xcb_intern_atom_cookie_t internAtom(xcb_connection_t* connection, const char* name) {
-    return xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-}
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
-} // namespace
 
 std::string takeStartupId() {
     const char* value = std::getenv("DESKTOP_STARTUP_ID");

@@ -1,6 +1,7 @@
 #include "startup/window_icon.h"
 
 #include "resources.h"
+#include "startup/x11_connection.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -22,11 +23,6 @@ namespace {
 
 std::uint32_t maximumRequestLengthForTests = 0;
 
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->connection() : nullptr;
-}
-
 // The largest request the X server takes, in four-byte units; none off X11.
 std::optional<std::uint32_t> maximumRequestLength() {
     if (maximumRequestLengthForTests != 0)
@@ -46,14 +42,13 @@ bool sendX11Icon(QWidget& window, const decodedIcon& icon) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr)
         return false;
-    static const char name[] = "_NET_WM_ICON";
     // Asked for before the window is created, so that the answers are on their way
     // meanwhile.
-    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, std::strlen(name), name);
+    const xcb_intern_atom_cookie_t cookie = internAtom(connection, "_NET_WM_ICON");
     xcb_prefetch_maximum_request_length(connection);
     const auto id = static_cast<xcb_window_t>(window.winId());
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
-        xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
+    xcbReply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(connection, cookie, nullptr),
+                                           &std::free);
     if (!atom || id == XCB_WINDOW_NONE)
         return false;
     // A request past the server's maximum breaks the connection, and the program with
