@@ -1,12 +1,12 @@
 // zepral6n-read: readings of the ZEPRAL-6N sensor for scripts, logs and monitoring
 // systems, over the same port listing, port and reply parser as the monitor.
-#include "check_line.h"
-#include "own_terminal.h"
-#include "read_options.h"
-#include "reading_run.h"
-#include "sensor_table.h"
-#include "standard_output.h"
-#include "stop_signals.h"
+#include "read/check/check_line.h"
+#include "read/sensors/own_terminal.h"
+#include "read/read_options.h"
+#include "read/reading_run.h"
+#include "read/sensors/sensor_table.h"
+#include "read/output/standard_output.h"
+#include "read/stop_signals.h"
 
 #include <iostream>
 #include <string>

@@ -1,6 +1,6 @@
 # Shared by the benchmark scripts, which run the program in the end-to-end tests' set-up
 # (BUILD is the build directory).
-source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../tests/e2e/monitor/lib.sh"
 
 # The median of the numbers on standard input, one a line; nothing for none.
 median() { sort -g | awk '{v[NR] = $1} END {if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

@@ -11,7 +11,7 @@
 // with every sensor in a sensor table (a name and an offset each, and one more sensor
 // of the table that is not plugged in, written as a failed reading). Prints medians and
 // the ratio of 16 sensors to 1.
-#include "reading_run.h"
+#include "read/reading_run.h"
 
 #include <poll.h>
 #include <pty.h>

@@ -4,7 +4,7 @@
 // and SYS (a directory holding class/tty) and prints "MICROSECONDS PORTS", the time the
 // scan took and how many sensor ports it offered. A listing failure ends the process
 // with status 1, as it ends the monitor.
-#include "port_scan.h"
+#include "link/port_scan.h"
 
 #include <chrono>
 #include <cstdio>

@@ -17,7 +17,7 @@
 // lies two levels above them is still ours. Lines that break these rules are skipped.
 // Only directories, regular files and links are made: a FIFO or a device could block
 // or touch hardware.
-#include "port_scan.h"
+#include "link/port_scan.h"
 #include "require.h"
 
 #include <fcntl.h>

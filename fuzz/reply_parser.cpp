@@ -1,7 +1,7 @@
 // Arbitrary byte streams through the reply parser, fed in arbitrary splits: every
 // completed reading is "Err" or seven characters of the form "%5.1f C", the readings
 // are those a plain reading of the frames finds, and they do not depend on the splits.
-#include "reply_parser.h"
+#include "link/reply_parser.h"
 #include "require.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -3,7 +3,7 @@
 // invalid UTF-8 as U+FFFD, and holds no raw control character, <, >, &, U+2028 or
 // U+2029. The same text made valid UTF-8 for the reading program's CSV and Prometheus
 // files is that text too.
-#include "json_text.h"
+#include "link/json_text.h"
 #include "require.h"
 #include "settings/json_writer.h"
 

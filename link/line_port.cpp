@@ -1,6 +1,6 @@
-#include "line_port.h"
+#include "link/line_port.h"
 
-#include "deadline.h"
+#include "link/deadline.h"
 
 #include <fcntl.h>
 #include <poll.h>

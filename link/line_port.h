@@ -3,8 +3,8 @@
 // for 115200 baud, 8N1, raw, no flow control, and put back as it was at the close.
 // Non-blocking throughout: the reader drives it from its own wait, and the monitor's
 // port builds its waiting reads on it.
-#include "outcome.h"
-#include "unique_fd.h"
+#include "link/outcome.h"
+#include "link/unique_fd.h"
 
 #include <termios.h>
 

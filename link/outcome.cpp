@@ -1,4 +1,4 @@
-#include "outcome.h"
+#include "link/outcome.h"
 
 #include <system_error>
 

@@ -1,8 +1,8 @@
-#include "port_scan.h"
+#include "link/port_scan.h"
 
-#include "local_time.h"
-#include "protocol.h"
-#include "unique_fd.h"
+#include "link/local_time.h"
+#include "link/protocol.h"
+#include "link/unique_fd.h"
 
 #include <dirent.h>
 #include <fcntl.h>

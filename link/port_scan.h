@@ -1,7 +1,7 @@
 #pragma once
 // Finding the sensor's serial ports: the candidates in the device directory,
 // their USB identities from sysfs, and the filter on the sensor's IDs.
-#include "outcome.h"
+#include "link/outcome.h"
 
 #include <compare>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "reply_parser.h"
+#include "link/reply_parser.h"
 
-#include "local_time.h"
+#include "link/local_time.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The monitor's display text for the sensor's replies: the reading as shown, the time
 // stamp before it, and the parser that turns the byte stream into display readings.
-#include "protocol.h"
+#include "link/protocol.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,6 +1,6 @@
-#include "serial_port.h"
+#include "link/serial_port.h"
 
-#include "deadline.h"
+#include "link/deadline.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The monitor's port: the sensor's line with reads that wait, which the GUI thread's
 // close ends at once, for a receiver thread of its own.
-#include "line_port.h"
+#include "link/line_port.h"
 
 #include <atomic>
 #include <chrono>

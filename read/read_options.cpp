@@ -1,6 +1,6 @@
-#include "read_options.h"
+#include "read/read_options.h"
 
-#include "mqtt_topics.h"
+#include "read/mqtt/mqtt_topics.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 // The command line of zepral6n-read.
-#include "check_range.h"
-#include "mqtt_url.h"
-#include "outcome.h"
-#include "temperature.h"
+#include "read/check/check_range.h"
+#include "read/mqtt/mqtt_url.h"
+#include "link/outcome.h"
+#include "read/formats/temperature.h"
 
 #include <chrono>
 #include <cstdint>

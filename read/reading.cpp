@@ -1,6 +1,6 @@
-#include "reading.h"
+#include "read/reading.h"
 
-#include "reply_parser.h"
+#include "link/reply_parser.h"
 
 namespace zepral {
 

@@ -1,13 +1,13 @@
-#include "reading_run.h"
+#include "read/reading_run.h"
 
-#include "check_line.h"
-#include "deadline.h"
-#include "json_text.h"
-#include "mqtt_session.h"
-#include "reading_exchange.h"
-#include "reading_output.h"
-#include "standard_output.h"
-#include "temperature.h"
+#include "read/check/check_line.h"
+#include "link/deadline.h"
+#include "link/json_text.h"
+#include "read/mqtt/mqtt_session.h"
+#include "read/sensors/reading_exchange.h"
+#include "read/output/reading_output.h"
+#include "read/output/standard_output.h"
+#include "read/formats/temperature.h"
 
 #include <poll.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 // The reading program's run: choose and open the ports, take the readings on a fixed
 // schedule, write them, and say how it went in the exit status.
-#include "exit_status.h"
-#include "read_options.h"
-#include "sensor_set.h"
-#include "sensor_table.h"
+#include "read/exit_status.h"
+#include "read/read_options.h"
+#include "read/sensors/sensor_set.h"
+#include "read/sensors/sensor_table.h"
 
 #include <chrono>
 #include <functional>

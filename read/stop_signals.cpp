@@ -1,7 +1,7 @@
-#include "stop_signals.h"
+#include "read/stop_signals.h"
 
-#include "deadline.h"
-#include "unique_fd.h"
+#include "link/deadline.h"
+#include "link/unique_fd.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,6 +1,6 @@
 #include "action_menu.h"
 
-#include "exchange.h"
+#include "sensor/exchange.h"
 #include "theme.h"
 
 #include <QMenu>

@@ -1,6 +1,6 @@
 #pragma once
 // The action menu behind the "+" button: "Temperature", then "Theme".
-#include "serial_port.h"
+#include "link/serial_port.h"
 
 class QMenu;
 class QWidget;

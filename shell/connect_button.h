@@ -1,7 +1,7 @@
 #pragma once
 // The connect button: the icon button whose tap connects to the chosen port, or
 // disconnects while connected. Its icon and name say which the next tap does.
-#include "connection.h"
+#include "sensor/connection.h"
 
 namespace zepral {
 

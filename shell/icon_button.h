@@ -1,7 +1,7 @@
 #pragma once
 // The toolbar's icon buttons: one of our themed icons and no text, named by what the
 // icon does.
-#include "connection.h"
+#include "sensor/connection.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The main window. It has no size of its own: it is exactly as large as its content's
 // minimum, locked there, grows with it and never shrinks.
-#include "connection.h"
+#include "sensor/connection.h"
 #include "information_panel.h"
 
 #include <QWidget>

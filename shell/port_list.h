@@ -1,7 +1,7 @@
 #pragma once
 // The port list: a drop-down field that keeps its options, the chosen text and the
 // placeholder apart, so that a rescan that drops the chosen port still shows it.
-#include "connection.h"
+#include "sensor/connection.h"
 
 #include <QWidget>
 

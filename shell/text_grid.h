@@ -2,7 +2,7 @@
 // The display: a grid of monospaced character cells, one row per line of its text.
 // Its text may be replaced from any thread; the caller never waits for the GUI, and
 // the newest text is what the next frame shows.
-#include "exchange.h"
+#include "sensor/exchange.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 // The main window's controls and their handlers, built once at start-up, and the
 // window's layout.
-#include "connection.h"
+#include "sensor/connection.h"
 
 #include <functional>
 #include <string>

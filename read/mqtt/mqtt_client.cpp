@@ -1,7 +1,7 @@
-#include "mqtt_client.h"
+#include "read/mqtt/mqtt_client.h"
 
-#include "deadline.h"
-#include "outcome.h"
+#include "link/deadline.h"
+#include "link/outcome.h"
 
 #include <mosquitto.h>
 #include <poll.h>

@@ -7,9 +7,9 @@
 // Every attempt is made with a new client object, so that nothing of a lost
 // connection (its queue of unacknowledged messages) is sent on the next one: what is
 // worth publishing again at a connect, the caller publishes again when told.
-#include "mqtt_url.h"
-#include "reconnect_backoff.h"
-#include "wait_source.h"
+#include "read/mqtt/mqtt_url.h"
+#include "read/mqtt/reconnect_backoff.h"
+#include "link/wait_source.h"
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "mqtt_payloads.h"
+#include "read/mqtt/mqtt_payloads.h"
 
-#include "json_text.h"
+#include "link/json_text.h"
 
 namespace zepral {
 

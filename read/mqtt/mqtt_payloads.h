@@ -1,8 +1,8 @@
 #pragma once
 // What is published: a reading as the same JSON object as --format json, and the
 // retained config by which Home Assistant's MQTT discovery makes a sensor of it.
-#include "mqtt_topics.h"
-#include "reading_format.h"
+#include "read/mqtt/mqtt_topics.h"
+#include "read/formats/reading_format.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "mqtt_publisher.h"
+#include "read/mqtt/mqtt_publisher.h"
 
 namespace zepral {
 namespace {

@@ -3,7 +3,7 @@
 // discovery config, its availability and its latest state, and the bridge's status;
 // all of it published again at every connect, since nothing is queued while the
 // broker is away.
-#include "mqtt_payloads.h"
+#include "read/mqtt/mqtt_payloads.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
-#include "mqtt_session.h"
+#include "read/mqtt/mqtt_session.h"
 
-#include "unique_fd.h"
+#include "link/unique_fd.h"
 
 #include <fcntl.h>
 #include <unistd.h>

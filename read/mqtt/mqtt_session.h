@@ -1,10 +1,10 @@
 #pragma once
 // A run's publishing to the broker: the client and what it keeps on the broker, set up
 // from the options.
-#include "mqtt_client.h"
-#include "mqtt_publisher.h"
-#include "password_file.h"
-#include "read_options.h"
+#include "read/mqtt/mqtt_client.h"
+#include "read/mqtt/mqtt_publisher.h"
+#include "read/mqtt/password_file.h"
+#include "read/read_options.h"
 
 #include <memory>
 

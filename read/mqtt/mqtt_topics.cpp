@@ -1,4 +1,4 @@
-#include "mqtt_topics.h"
+#include "read/mqtt/mqtt_topics.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "mqtt_url.h"
+#include "read/mqtt/mqtt_url.h"
 
 #include <optional>
 

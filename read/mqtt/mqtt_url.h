@@ -1,7 +1,7 @@
 #pragma once
 // The broker's address as --mqtt takes it: mqtt://[USER@]HOST[:PORT] or mqtts://...
 // The password never travels in it: it would show in the process list and in logs.
-#include "outcome.h"
+#include "link/outcome.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
-#include "password_file.h"
+#include "read/mqtt/password_file.h"
 
-#include "unique_fd.h"
+#include "link/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The broker password, read from a file of its own so that it is never on a command
 // line (the process list shows those to every user) and never in a message.
-#include "outcome.h"
+#include "link/outcome.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The settings file as read: its first JSON value, whatever follows it unread.
-#include "outcome.h"
+#include "link/outcome.h"
 
 #include <nlohmann/json.hpp>
 

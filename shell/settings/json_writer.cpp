@@ -1,6 +1,6 @@
 #include "settings/json_writer.h"
 
-#include "json_text.h"
+#include "link/json_text.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // What the settings file's text adds to the store, apart from the store's threads and
 // file handling, so that it can be exercised on its own.
-#include "outcome.h"
+#include "link/outcome.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,10 +1,10 @@
 #include "settings/settings_store.h"
 
-#include "outcome.h"
+#include "link/outcome.h"
 #include "settings/json_writer.h"
 #include "settings/settings_content.h"
-#include "unique_fd.h"
-#include "write_all.h"
+#include "link/unique_fd.h"
+#include "link/write_all.h"
 
 #include <QtGlobal>
 

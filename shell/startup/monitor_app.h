@@ -1,7 +1,7 @@
 #pragma once
 // The application object: the toolkit's application with our fixed identifier,
 // owning the Settings store.
-#include "connection.h"
+#include "sensor/connection.h"
 #include "settings/settings_store.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 # quotes; systemd also expands specifiers (%n), variables ($X, ${X}), C-style escapes
 # and takes prefixes such as - or @ before the program, which shlex would not. A line
 # that uses any of those is refused here rather than split differently.
-source "$(dirname "$0")/../read/lib.sh"
+source "$(dirname "$0")/../e2e/read/lib.sh"
 source "$(dirname "$0")/collector_sensors.sh"
 : "${DEB:?}"
 fake_system

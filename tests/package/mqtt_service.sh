@@ -8,7 +8,7 @@
 # class. Checked: the sensors and the bridge online on the broker with the readings,
 # the password on no command line and in no log, and a stop that publishes offline and
 # leaves the service inactive, not failed. Skips where systemd cannot run here as PID 1.
-source "$(dirname "$0")/../read/lib.sh"
+source "$(dirname "$0")/../e2e/read/lib.sh"
 source "$HERE/mqtt_lib.sh"
 source "$(dirname "$0")/collector_sensors.sh"
 source "$(dirname "$0")/systemd_container.sh"

@@ -4,7 +4,7 @@
 # status 0 when the window is closed. The pieces that name each other agree: the
 # desktop entry's program, icon and window class, and the metainfo's launchable.
 # Runs in the fake system of the end-to-end tests, so that no real port is opened.
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/../e2e/monitor/lib.sh"
 : "${DEB:?}"
 command -v xprop >/dev/null || skip "xprop is not installed"
 SRC=$(cd "$(dirname "$0")/../.." && pwd)

@@ -7,7 +7,7 @@
 # The simulated sensors are pseudo-terminals, so a drop-in lets the service open that
 # device class besides the serial ports' own; nothing else of the unit is changed.
 # Skips where systemd cannot run here as PID 1.
-source "$(dirname "$0")/../read/lib.sh"
+source "$(dirname "$0")/../e2e/read/lib.sh"
 source "$(dirname "$0")/collector_sensors.sh"
 source "$(dirname "$0")/systemd_container.sh"
 : "${DEB:?}"

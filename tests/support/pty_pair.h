@@ -1,7 +1,7 @@
 #pragma once
 // A real pseudo-terminal pair: the program opens the terminal side by its path, the
 // test plays the sensor on the controller side.
-#include "unique_fd.h"
+#include "link/unique_fd.h"
 
 #include <gtest/gtest.h>
 

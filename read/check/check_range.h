@@ -1,0 +1,24 @@
+#pragma once
+// A threshold of a monitoring plugin, in the syntax of the Monitoring Plugins
+// Development Guidelines: [@]START:END, START ~ for minus infinity, START and the
+// colon left out for 0, END left out after the colon for infinity. A value outside
+// START..END (ends included) raises the alert; with @, a value inside it does.
+#include "link/outcome.h"
+
+#include <string>
+#include <string_view>
+
+namespace zepral {
+
+struct checkRange {
+    double start = 0;
+    double end = 0;
+    bool inside = false; // @: the alert is for a value inside the range
+    std::string text;    // as given, for the performance data
+};
+
+outcome<checkRange> parseCheckRange(std::string_view text);
+
+bool raisesAlert(const checkRange& range, double value);
+
+} // namespace zepral

@@ -1,0 +1,135 @@
+#include "read/sensors/sensor_set.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace zepral {
+
+namespace {
+
+std::string resolved(const std::string& path) {
+    char real[PATH_MAX];
+    return ::realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
+} // namespace
+
+sensorIdentity sensorSet::named() {
+    // The path may be any link to the port (/dev/serial/by-id/...): a listed sensor that
+    // it leads to is that sensor, under the listing's port and with its serial number,
+    // so that one sensor has one identity in every format.
+    const std::string real = resolved(options_.port);
+    if (real.empty())
+        return {options_.port, ""};
+    auto listing = listing_();
+    if (listing)
+        for (const auto& sensor : listing->sensors)
+            if (resolved(sensor.port) == real)
+                return sensor;
+    return {options_.port, ""};
+}
+
+outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<slotProblem>& problems) {
+    found_ = 0;
+    if (!options_.port.empty()) {
+        found_ = 1;
+        return std::vector<sensorIdentity>{named()};
+    }
+    auto listing = listing_();
+    if (!listing) {
+        skipped_.clear();
+        return failure{listing.error()};
+    }
+    for (const auto& line : listing->skipped)
+        if (std::find(skipped_.begin(), skipped_.end(), line) == skipped_.end())
+            problems.push_back({std::nullopt, line});
+    skipped_ = listing->skipped;
+    const std::vector<sensorIdentity>& listed = listing->sensors;
+    found_ = listed.size();
+    if (options_.all)
+        return listed;
+    auto one =
+        options_.serial.empty() ? onlySensor(listed) : sensorWithSerial(listed, options_.serial);
+    if (!one)
+        return failure{one.error()};
+    return std::vector<sensorIdentity>{*one};
+}
+
+void sensorSet::forgetReplugged(const std::vector<sensorIdentity>& listed) {
+    // Only a port new to the run counts as the sensor back: two sensors may share a
+    // serial number, and one of them gone while the other stays is still gone.
+    std::vector<sensorIdentity> newcomers;
+    for (const auto& l : listed)
+        if (std::find(known_.begin(), known_.end(), l) == known_.end())
+            newcomers.push_back(l);
+    std::erase_if(known_, [&](const sensorIdentity& k) {
+        return !k.serial.empty() && std::find(listed.begin(), listed.end(), k) == listed.end() &&
+               std::any_of(newcomers.begin(), newcomers.end(),
+                           [&](const sensorIdentity& n) { return n.serial == k.serial; });
+    });
+}
+
+sensorSet::slot sensorSet::next() {
+    slot s;
+    auto listed = chosen(s.problems);
+    s.found = found_;
+    if (!listed) {
+        // Nothing to ask: what was read before fails, or a sensor without a name, and its
+        // port is let go, so that the sensor keeps its number and a monitor may claim it.
+        open_.clear();
+        s.problems.push_back({sensorIdentity{}, listed.error()});
+        s.failed = known_.empty() ? std::vector<sensorIdentity>{{}} : known_;
+        return s;
+    }
+    if (options_.all) {
+        forgetReplugged(*listed);
+        for (const auto& k : known_) {
+            if (std::find(listed->begin(), listed->end(), k) == listed->end()) {
+                s.failed.push_back(k);
+                s.problems.push_back({k, k.port + ": the sensor has gone"});
+            }
+        }
+        for (const auto& l : *listed)
+            if (std::find(known_.begin(), known_.end(), l) == known_.end())
+                known_.push_back(l);
+        if (known_.empty()) {
+            s.failed.push_back({});
+            s.problems.push_back({sensorIdentity{}, "no sensor found among the serial ports"});
+        }
+    } else {
+        known_ = *listed;
+    }
+
+    // Ports of sensors that are not read now are closed.
+    std::erase_if(open_, [&](const auto& entry) {
+        return std::find(listed->begin(), listed->end(), entry.first) == listed->end();
+    });
+    // Readers started together take turns: a port that another has is waited for.
+    const auto busyUntil = std::chrono::steady_clock::now() + options_.timeout;
+    for (const auto& sensor : *listed) {
+        auto at = open_.find(sensor);
+        if (at == open_.end()) {
+            auto opened = linePort::open(sensor.port, busyUntil, stop_);
+            if (!opened && opened.errorCode() == ECANCELED) {
+                s.stopped = true;
+                return s;
+            }
+            if (!opened) {
+                s.failed.push_back(sensor);
+                s.problems.push_back({sensor, opened.errorCode() == EBUSY
+                                                  ? sensor.port + " is in use by another program"
+                                                  : opened.error()});
+                continue;
+            }
+            at = open_.emplace(sensor, std::make_shared<linePort>(std::move(*opened))).first;
+        }
+        s.asked.push_back(sensor);
+        s.ports.push_back(at->second);
+        s.settleFirst.push_back(unsettled_.count(sensor) != 0);
+    }
+    return s;
+}
+
+} // namespace zepral

@@ -1,0 +1,90 @@
+#pragma once
+// The sensors of a run from one reading to the next: which to ask at each, opened when
+// they are not open yet, and which cannot be asked, to be written as failed readings.
+#include "link/line_port.h"
+#include "read/sensors/port_choice.h"
+#include "read/read_options.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zepral {
+
+// The sensors that the listing offers at this moment; the program lists the machine's.
+using sensorListing = std::function<outcome<sensorList>()>;
+
+// Why a sensor cannot be asked, or a candidate was left out of the listing (no sensor:
+// reported as it comes, once while it lasts).
+struct slotProblem {
+    std::optional<sensorIdentity> sensor; // {} for none at all: nothing found
+    std::string text;
+};
+
+class sensorSet {
+  public:
+    // A port that another program has is waited for, up to the options' time-out, unless
+    // stop (a descriptor, -1 for none) becomes readable first.
+    sensorSet(const readOptions& options, sensorListing listing, int stop = -1)
+        : options_(options), listing_(std::move(listing)), stop_(stop) {}
+
+    struct slot {
+        std::vector<sensorIdentity> asked; // to ask, in the listing's order
+        // Their open ports, in the same order; held here too, so that a port that
+        // failed() lets go stays open for as long as the slot is in use.
+        std::vector<std::shared_ptr<linePort>> ports;
+        std::vector<sensorIdentity> failed; // no port to ask: failed readings
+        std::vector<slotProblem> problems;  // why, a line each
+        std::vector<bool> settleFirst;      // their last exchange went wrong
+        bool stopped = false;               // a stop came while a port was waited for
+        // How many sensors the listing offered (the port named counts as one).
+        std::size_t found = 0;
+    };
+
+    // The sensors of the next reading, as the options choose them: the port named, the
+    // one with the serial number, every one (--all), or the one there is. With --all a
+    // sensor read earlier in the run that is no longer listed has failed, for as long as
+    // the run lasts, unless its serial number is back on another port; otherwise a sensor
+    // that cannot be found fails under the identity it was last read by.
+    slot next();
+
+    // Lets go of the port of a sensor whose exchange failed (it closes once the slot that
+    // holds it is done); the next slot opens it again.
+    void failed(const sensorIdentity& sensor) {
+        open_.erase(sensor);
+        unsettled_.erase(sensor);
+    }
+    // How a sensor's exchange went: after a late reply or one that is not a reading, its
+    // next exchange waits for a quiet line first.
+    void answered(const sensorIdentity& sensor, bool withReading) {
+        if (withReading)
+            unsettled_.erase(sensor);
+        else
+            unsettled_.insert(sensor);
+    }
+
+  private:
+    // The sensor of --port: the listed one that its path leads to, or the path alone.
+    sensorIdentity named();
+    // A line in problems for each candidate newly left out by the listing.
+    outcome<std::vector<sensorIdentity>> chosen(std::vector<slotProblem>& problems);
+    // Forgets a sensor gone from the listing whose serial number is listed again now.
+    void forgetReplugged(const std::vector<sensorIdentity>& listed);
+
+    // The candidates left out by the last listing, each reported once while it lasts.
+    std::vector<std::string> skipped_;
+    const readOptions& options_;
+    sensorListing listing_;
+    int stop_;
+    // --all: every sensor read in the run; otherwise the last one read.
+    std::vector<sensorIdentity> known_;
+    std::map<sensorIdentity, std::shared_ptr<linePort>> open_;
+    std::set<sensorIdentity> unsettled_;
+    std::size_t found_ = 0; // by the last listing
+};
+
+} // namespace zepral

@@ -1,0 +1,458 @@
+#include "read/formats/reading_format.h"
+
+#include "support/time_zone.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace zepral {
+namespace {
+
+using namespace std::chrono_literals;
+using zepral::testing::zoneFixture;
+
+// 16.12.2026 07:29:05.250 in Berlin.
+const auto when = std::chrono::system_clock::from_time_t(1797402545) + 250ms;
+
+// A reading whose reply carried these four characters.
+reading replied(const char* four, std::string port = "/dev/ttyACM0", std::string serial = "") {
+    return {when, std::move(port), std::move(serial), four};
+}
+const reading negative = replied("-012");
+const reading errReading = replied("12a4");
+const reading noReply{when, "/dev/ttyACM0", "", std::nullopt};
+const reading noPort{when, "/dev/ttyACM0", "", std::nullopt, true};
+
+std::string formatReading(readFormat format, const reading& r) {
+    return formatReadings(format, std::span<const reading>(&r, 1), false, 1);
+}
+
+struct formatCase {
+    const char* name;
+    readFormat format;
+    reading r;
+    std::string expected;
+};
+void PrintTo(const formatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class formatTable : public ::testing::TestWithParam<formatCase> {};
+
+TEST_P(formatTable, WritesTheReadingExactly) {
+    zoneFixture zone("Europe/Berlin");
+    EXPECT_EQ(formatReading(GetParam().format, GetParam().r), GetParam().expected);
+}
+
+const std::string promOk =
+    "# HELP zepral6n_temperature_celsius Temperature measured by the "
+    "ZEPRAL-6N sensor, in degrees Celsius.\n"
+    "# TYPE zepral6n_temperature_celsius gauge\n"
+    "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 23.5\n";
+const std::string promRest =
+    "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
+    "the Unix epoch.\n"
+    "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
+    "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} "
+    "1797402545.250\n"
+    "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did not.\n"
+    "# TYPE zepral6n_reading_ok gauge\n";
+const std::string promFound = "# HELP zepral6n_sensors_found How many sensors the port listing "
+                              "found for this reading.\n"
+                              "# TYPE zepral6n_sensors_found gauge\n"
+                              "zepral6n_sensors_found ";
+
+const formatCase formatCases[] = {
+    {"TextIsTheMonitorsLine", readFormat::text, replied("0235"), "16.12.2026 07:29:05:  23.5 C\n"},
+    {"TextNegative", readFormat::text, negative, "16.12.2026 07:29:05:  -1.2 C\n"},
+    {"TextErr", readFormat::text, errReading, "16.12.2026 07:29:05: Err\n"},
+    {"TextNoReply", readFormat::text, noReply, "16.12.2026 07:29:05: no reply\n"},
+    {"ValueIsTheNumberAlone", readFormat::value, replied("0235"), "23.5\n"},
+    {"ValueNegative", readFormat::value, negative, "-1.2\n"},
+    {"ValueBelowOneHasItsZero", readFormat::value, replied("0005"), "0.5\n"},
+    {"ValueLargest", readFormat::value, replied("9999"), "999.9\n"},
+    {"ValueErrIsAnEmptyLine", readFormat::value, errReading, "\n"},
+    {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
+    {"TextNoPort", readFormat::text, noPort, "16.12.2026 07:29:05: no port\n"},
+    {"ValueNoPortIsAnEmptyLine", readFormat::value, noPort, "\n"},
+    {"CsvNoPort", readFormat::csv, noPort,
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,noport\n"},
+    {"JsonNoPort", readFormat::json, noPort,
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
+     "\"status\":\"noport\"}\n"},
+    {"CsvOk", readFormat::csv, replied("0235"),
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,23.5,ok\n"},
+    {"CsvNegative", readFormat::csv, negative,
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,-1.2,ok\n"},
+    {"CsvErrHasNoValue", readFormat::csv, errReading,
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,err\n"},
+    {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,timeout\n"},
+    {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, replied("0235", "/tmp/a,b\"c"),
+     "2026-12-16T07:29:05.250+01:00,\"/tmp/a,b\"\"c\",,,23.5,ok\n"},
+    {"CsvSerialNumber", readFormat::csv, replied("0235", "/dev/ttyACM0", "SN,1"),
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,\"SN,1\",,23.5,ok\n"},
+    // A device's serial string is whatever bytes it sends: a control character must not
+    // reach a terminal or a spreadsheet as it is.
+    {"CsvSerialNumberWithControlBytesEscaped", readFormat::csv,
+     replied("0235", "/dev/ttyACM0", "SN\x1b[2J\\\xff"),
+     "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN\\x1b[2J\\x5c\\xff,,23.5,ok\n"},
+    {"JsonSerialNumber", readFormat::json, replied("0235", "/dev/ttyACM0", "SN\"1"),
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+     "ttyACM0\",\"serial\":\"SN\\\"1\",\"name\":null,"
+     "\"celsius\":23.5,\"status\":\"ok\"}\n"},
+    {"JsonOk", readFormat::json, replied("0235"),
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":23.5,"
+     "\"status\":\"ok\"}\n"},
+    {"JsonErrIsNull", readFormat::json, errReading,
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
+     "\"status\":\"err\"}\n"},
+    {"JsonNoReplyIsNull", readFormat::json, noReply,
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+     "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
+     "\"status\":\"timeout\"}\n"},
+    {"JsonEscapesThePort", readFormat::json, replied("0235", "/tmp/a\"b\\c\nd"),
+     "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
+     "\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
+    {"PrometheusOk", readFormat::prometheus, replied("0235"),
+     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 1\n" +
+         promFound + "1\n"},
+    {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
+     promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n" + promFound +
+         "1\n"},
+    {"PrometheusNoPortIsAFailedReading", readFormat::prometheus, noPort,
+     promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n" + promFound +
+         "1\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadingFormat, PrometheusWithoutASensorHasNoSeriesWithEmptyLabels) {
+    // What the run writes when the listing found no sensor: a failed reading of nobody.
+    const reading nobody{when, "", "", std::nullopt, true};
+    EXPECT_EQ(
+        formatReadings(readFormat::prometheus, std::span<const reading>(&nobody, 1), false, 0),
+        promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) +
+            promRest.substr(0, promRest.find("zepral6n_reading_timestamp_seconds{")) +
+            promRest.substr(promRest.find("# HELP zepral6n_reading_ok")) + promFound + "0\n");
+}
+
+TEST(ReadingFormat, PrometheusEscapesTheLabels) {
+    const std::string text =
+        formatReading(readFormat::prometheus, replied("0235", "/tmp/a\"b\\c\nd", "S\"N\\1"));
+    EXPECT_NE(text.find("zepral6n_reading_ok{port=\"/tmp/"
+                        "a\\\"b\\\\c\\nd\",serial=\"S\\\"N\\\\1\",name=\"\"} 1\n"),
+              std::string::npos)
+        << text;
+}
+
+// A port path is whatever bytes its directory entry holds. Every format that names the
+// port writes valid UTF-8: each byte that starts no well-formed sequence becomes U+FFFD.
+struct portNameCase {
+    const char* name;
+    std::string port;
+    std::string written; // the port as valid UTF-8, before any escape of the format
+};
+void PrintTo(const portNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class portNameTable : public ::testing::TestWithParam<portNameCase> {};
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
+    zoneFixture zone("Europe/Berlin");
+    const auto& c = GetParam();
+    const reading r = replied("0235", c.port);
+    std::string escaped; // the JSON string of the written port: U+FFFD as its escape
+    for (std::size_t i = 0; i < c.written.size(); ++i) {
+        if (c.written.compare(i, 3, fffd) == 0) {
+            escaped += "\\ufffd";
+            i += 2;
+        } else {
+            escaped += c.written[i];
+        }
+    }
+    EXPECT_EQ(formatReading(readFormat::json, r),
+              "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"" + escaped +
+                  "\",\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n");
+    EXPECT_EQ(formatReading(readFormat::csv, r),
+              "2026-12-16T07:29:05.250+01:00," + c.written + ",,,23.5,ok\n");
+    const std::string prom = formatReading(readFormat::prometheus, r);
+    EXPECT_NE(
+        prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\",name=\"\"} 1\n"),
+        std::string::npos)
+        << prom;
+}
+
+const portNameCase portNameCases[] = {
+    {"LoneContinuationByte",
+     "/dev/tty\x80"
+     "ACM0",
+     "/dev/tty" + fffd + "ACM0"},
+    {"TruncatedSequenceInside",
+     "/dev/tty\xE2\x82"
+     "ACM0",
+     "/dev/tty" + fffd + fffd + "ACM0"},
+    {"TruncatedSequenceAtTheEnd", "/dev/ttyACM\xF0\x9F\x98", "/dev/ttyACM" + fffd + fffd + fffd},
+    {"OverlongSlash", "/dev\xC0\xAFttyACM0", "/dev" + fffd + fffd + "ttyACM0"},
+    {"OverlongThreeBytes", "/dev/\xE0\x80\xAF", "/dev/" + fffd + fffd + fffd},
+    {"Surrogate", "/dev/tty\xED\xA0\x80", "/dev/tty" + fffd + fffd + fffd},
+    {"BeyondU10FFFF", "/dev/tty\xF4\x90\x80\x80", "/dev/tty" + fffd + fffd + fffd + fffd},
+    {"Latin1Byte", "/dev/tty\xE9", "/dev/tty" + fffd},
+    {"ValidUtf8AsItIs", "/dev/capteur-\xC3\xA9t\xC3\xA9-\xF0\x9F\x98\x80",
+     "/dev/capteur-\xC3\xA9t\xC3\xA9-\xF0\x9F\x98\x80"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadingFormat, portNameTable, ::testing::ValuesIn(portNameCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Two sensors in one slot: the one with a serial number answered, the other did not.
+const reading twoSensors[] = {replied("0235", "/dev/ttyACM0", "SN-0A"),
+                              {when, "/dev/ttyACM1", "", std::nullopt}};
+
+struct slotCase {
+    const char* name;
+    readFormat format;
+    std::string expected;
+};
+
+TEST(ReadingFormat, TwoSensorsInEveryFormat) {
+    const slotCase cases[] = {
+        {"Text", readFormat::text,
+         "/dev/ttyACM0 16.12.2026 07:29:05:  23.5 C\n"
+         "/dev/ttyACM1 16.12.2026 07:29:05: no reply\n"},
+        {"Value", readFormat::value, "23.5\n\n"},
+        {"Csv", readFormat::csv,
+         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN-0A,,23.5,ok\n"
+         "2026-12-16T07:29:05.250+01:00,/dev/ttyACM1,,,,timeout\n"},
+        {"Json", readFormat::json,
+         "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
+         "ttyACM0\",\"serial\":\"SN-0A\",\"name\":null,"
+         "\"celsius\":23.5,\"status\":\"ok\"}\n"
+         "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
+         "\"name\":null,\"celsius\":null,\"status\":\"timeout\"}\n"},
+        {"Prometheus", readFormat::prometheus,
+         "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
+         "degrees Celsius.\n"
+         "# TYPE zepral6n_temperature_celsius gauge\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} 23.5\n"
+         "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
+         "the Unix epoch.\n"
+         "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} "
+         "1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"\",name=\"\"} "
+         "1797402545.250\n"
+         "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
+         "not.\n"
+         "# TYPE zepral6n_reading_ok gauge\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\",name=\"\"} 0\n" +
+             promFound + "2\n"},
+    };
+    zoneFixture zone("Europe/Berlin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formatReadings(c.format, twoSensors, true, 2), c.expected);
+    }
+}
+
+// A slot of a run with a sensor table: two sensors of the table (one with an offset),
+// one that the table does not list, and two of the table that are not plugged in (one
+// without a name, known by its serial alone).
+reading tableSensor(reading r, const char* name, double offset) {
+    r.name = name;
+    r.offset = offset;
+    return r;
+}
+const reading tableSlot[] = {
+    tableSensor(replied("0235", "/dev/ttyACM0", "5D8A3F21"), "Server room", -0.4),
+    tableSensor(replied("-182", "/dev/ttyACM1", "A1-0007"), "Freezer", 0),
+    replied("0240", "/dev/ttyACM2", "X-1"),
+    tableSensor({when, "", "B-9", std::nullopt, true}, "Garage", 0.25),
+    {when, "", "GONE", std::nullopt, true},
+};
+
+struct tableSlotCase {
+    const char* name;
+    readFormat format;
+    temperatureUnit unit;
+    std::string expected;
+};
+
+TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
+    constexpr auto C = temperatureUnit::celsius;
+    constexpr auto F = temperatureUnit::fahrenheit;
+    const std::string t = "2026-12-16T07:29:05.250+01:00";
+    const tableSlotCase cases[] = {
+        {"Text", readFormat::text, C,
+         "Server room 16.12.2026 07:29:05:  23.1 C\n"
+         "Freezer 16.12.2026 07:29:05: -18.2 C\n"
+         "/dev/ttyACM2 16.12.2026 07:29:05:  24.0 C\n"
+         "Garage 16.12.2026 07:29:05: no port\n"
+         "GONE 16.12.2026 07:29:05: no port\n"},
+        {"TextFahrenheit", readFormat::text, F,
+         "Server room 16.12.2026 07:29:05:  73.6 F\n"
+         "Freezer 16.12.2026 07:29:05:  -0.8 F\n"
+         "/dev/ttyACM2 16.12.2026 07:29:05:  75.2 F\n"
+         "Garage 16.12.2026 07:29:05: no port\n"
+         "GONE 16.12.2026 07:29:05: no port\n"},
+        {"Value", readFormat::value, C, "23.1\n-18.2\n24.0\n\n\n"},
+        {"ValueFahrenheit", readFormat::value, F, "73.6\n-0.8\n75.2\n\n\n"},
+        {"Csv", readFormat::csv, C,
+         t + ",/dev/ttyACM0,5D8A3F21,Server room,23.1,ok\n" + t +
+             ",/dev/ttyACM1,A1-0007,Freezer,-18.2,ok\n" + t + ",/dev/ttyACM2,X-1,,24.0,ok\n" + t +
+             ",,B-9,Garage,,noport\n" + t + ",,GONE,,,noport\n"},
+        {"CsvFahrenheit", readFormat::csv, F,
+         t + ",/dev/ttyACM0,5D8A3F21,Server room,73.6,ok\n" + t +
+             ",/dev/ttyACM1,A1-0007,Freezer,-0.8,ok\n" + t + ",/dev/ttyACM2,X-1,,75.2,ok\n" + t +
+             ",,B-9,Garage,,noport\n" + t + ",,GONE,,,noport\n"},
+        {"Json", readFormat::json, C,
+         "{\"time\":\"" + t +
+             "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
+             "room\",\"celsius\":23.1,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM1\",\"serial\":\"A1-0007\",\"name\":\"Freezer\","
+             "\"celsius\":-18.2,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM2\",\"serial\":\"X-1\",\"name\":null,\"celsius\":24.0,"
+             "\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"B-9\",\"name\":\"Garage\",\"celsius\":null,"
+             "\"status\":\"noport\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"GONE\",\"name\":null,\"celsius\":null,"
+             "\"status\":\"noport\"}\n"},
+        {"JsonFahrenheit", readFormat::json, F,
+         "{\"time\":\"" + t +
+             "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
+             "room\",\"fahrenheit\":73.6,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM1\",\"serial\":\"A1-0007\",\"name\":\"Freezer\","
+             "\"fahrenheit\":-0.8,\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"/dev/ttyACM2\",\"serial\":\"X-1\",\"name\":null,\"fahrenheit\":75.2,"
+             "\"status\":\"ok\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"B-9\",\"name\":\"Garage\",\"fahrenheit\":null,"
+             "\"status\":\"noport\"}\n"
+             "{\"time\":\"" +
+             t +
+             "\",\"port\":\"\",\"serial\":\"GONE\",\"name\":null,\"fahrenheit\":null,"
+             "\"status\":\"noport\"}\n"},
+        // Prometheus and line protocol stay in degrees Celsius.
+        {"PrometheusIgnoresTheUnit", readFormat::prometheus, F,
+         "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
+         "degrees Celsius.\n"
+         "# TYPE zepral6n_temperature_celsius gauge\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server "
+         "room\"} 23.1\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} "
+         "-18.2\n"
+         "zepral6n_temperature_celsius{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 24.0\n"
+         "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
+         "the Unix epoch.\n"
+         "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/"
+         "ttyACM0\",serial=\"5D8A3F21\",name=\"Server "
+         "room\"} 1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name="
+         "\"Freezer\"} 1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} "
+         "1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"\",serial=\"B-9\",name=\"Garage\"} "
+         "1797402545.250\n"
+         "zepral6n_reading_timestamp_seconds{port=\"\",serial=\"GONE\",name=\"\"} "
+         "1797402545.250\n"
+         "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
+         "not.\n"
+         "# TYPE zepral6n_reading_ok gauge\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server room\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} 1\n"
+         "zepral6n_reading_ok{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 1\n"
+         "zepral6n_reading_ok{port=\"\",serial=\"B-9\",name=\"Garage\"} 0\n"
+         "zepral6n_reading_ok{port=\"\",serial=\"GONE\",name=\"\"} 0\n" +
+             promFound + "3\n"},
+        {"InfluxIgnoresTheUnit", readFormat::influx, F,
+         "zepral6n,name=Server\\ room,port=/dev/ttyACM0,serial=5D8A3F21 celsius=23.1,ok=true "
+         "1797402545250000000\n"
+         "zepral6n,name=Freezer,port=/dev/ttyACM1,serial=A1-0007 celsius=-18.2,ok=true "
+         "1797402545250000000\n"
+         "zepral6n,port=/dev/ttyACM2,serial=X-1 celsius=24.0,ok=true 1797402545250000000\n"
+         "zepral6n,name=Garage,serial=B-9 ok=false,status=\"noport\" 1797402545250000000\n"
+         "zepral6n,serial=GONE ok=false,status=\"noport\" 1797402545250000000\n"},
+    };
+    zoneFixture zone("Europe/Berlin");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formatReadings(c.format, tableSlot, true, 3, c.unit), c.expected);
+    }
+    EXPECT_EQ(formatHeader(readFormat::csv, F), "time,port,serial,name,fahrenheit,status\n");
+}
+
+TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) {
+    zoneFixture zone("Europe/Berlin");
+    const reading one = replied("0235");
+    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&one, 1), true, 1),
+              "/dev/ttyACM0 16.12.2026 07:29:05:  23.5 C\n");
+}
+
+TEST(ReadingFormat, TextLineOfARunOverEverySensorWithoutAnyStartsWithItsTime) {
+    zoneFixture zone("Europe/Berlin");
+    const reading nobody{when, "", "", std::nullopt, true};
+    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&nobody, 1), true, 0),
+              "16.12.2026 07:29:05: no port\n");
+}
+
+TEST(ReadingFormat, OnlyCsvHasAHeader) {
+    EXPECT_EQ(formatHeader(readFormat::csv), "time,port,serial,name,celsius,status\n");
+    for (auto f : {readFormat::text, readFormat::value, readFormat::json, readFormat::prometheus})
+        EXPECT_EQ(formatHeader(f), "");
+}
+
+struct zoneCase {
+    const char* zone;
+    std::string expected;
+};
+
+TEST(ReadingFormat, TimeIsLocalWithItsOffset) {
+    const zoneCase cases[] = {
+        {"Europe/Berlin", "2026-12-16T07:29:05.250+01:00"},
+        {"UTC", "2026-12-16T06:29:05.250+00:00"},
+        {"America/St_Johns", "2026-12-16T02:59:05.250-03:30"},
+        {"Asia/Kolkata", "2026-12-16T11:59:05.250+05:30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        zoneFixture zone(c.zone);
+        EXPECT_EQ(rfc3339Time(when), c.expected);
+    }
+    // Summer time moves the offset.
+    zoneFixture zone("Europe/Berlin");
+    EXPECT_EQ(rfc3339Time(std::chrono::system_clock::from_time_t(1781587745)),
+              "2026-06-16T07:29:05.000+02:00");
+    // Readings may be a tenth of a second apart: the milliseconds keep them apart.
+    EXPECT_EQ(rfc3339Time(std::chrono::system_clock::from_time_t(1781587745) + 7ms),
+              "2026-06-16T07:29:05.007+02:00");
+}
+
+} // namespace
+} // namespace zepral

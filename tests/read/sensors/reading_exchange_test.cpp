@@ -1,0 +1,192 @@
+#include "read/sensors/reading_exchange.h"
+
+#include "support/fake_sensor.h"
+#include "support/pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace zepral {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using zepral::testing::fakeSensor;
+using zepral::testing::ptyPair;
+
+// The line of pty, opened as the reader opens it; none (and a failure) when it cannot be.
+std::shared_ptr<linePort> openLine(const ptyPair& pty) {
+    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now());
+    EXPECT_TRUE(port) << port.error();
+    return port ? std::make_shared<linePort>(std::move(*port)) : nullptr;
+}
+
+replyOutcome takeReading(const std::shared_ptr<linePort>& port, std::chrono::microseconds timeout) {
+    const std::shared_ptr<linePort> ports[] = {port};
+    return std::move(takeReadings(ports, timeout)->front());
+}
+
+struct exchangeCase {
+    const char* name;
+    std::string stale; // already waiting on the line before the request
+    std::string answer;
+    std::string reply; // the four characters taken
+};
+void PrintTo(const exchangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class exchangeTable : public ::testing::TestWithParam<exchangeCase> {};
+
+TEST_P(exchangeTable, TakesTheReplyToTheRequest) {
+    const exchangeCase& c = GetParam();
+    ptyPair pty;
+    auto port = openLine(pty);
+    ASSERT_TRUE(port);
+    if (!c.stale.empty()) {
+        pty.send(c.stale);
+        // The bytes must be on the line before the request for the case to mean anything.
+        ASSERT_TRUE(zepral::testing::eventually(
+            [&] { return pty.waitingOnTerminal() == static_cast<int>(c.stale.size()); }));
+    }
+    fakeSensor sensor(pty, {c.answer});
+    auto got = takeReading(port, 5s);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, c.reply);
+    EXPECT_EQ(sensor.requests(), 1);
+}
+
+const exchangeCase exchangeCases[] = {
+    {"Positive", "", "~G0235", "0235"},
+    {"Negative", "", "~G-012", "-012"},
+    {"NotAReading", "", "~G12a4", "12a4"},
+    {"DamagedAroundTheFrame", "",
+     "xy\r\n~X12~G\0"s
+     "0235\r\n",
+     "0235"},
+    {"BytesBeforeTheRequestAreDropped", "~G0111", "~G0235", "0235"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ReadingExchange, exchangeTable, ::testing::ValuesIn(exchangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
+    ptyPair pty;
+    auto port = openLine(pty);
+    ASSERT_TRUE(port);
+    fakeSensor sensor(pty, {""});
+    const auto started = std::chrono::steady_clock::now();
+    auto got = takeReading(port, 300ms);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    EXPECT_TRUE(zepral::testing::eventually([&] { return sensor.requests() == 1; }));
+}
+
+TEST(ReadingExchange, EachPortGetsItsOwnOutcomeInOneWait) {
+    ptyPair answers, silent, closed, negative;
+    auto pa = openLine(answers), ps = openLine(silent), pc = openLine(closed),
+         pn = openLine(negative);
+    ASSERT_TRUE(pa && ps && pc && pn);
+    pc->close();
+    fakeSensor sa(answers, {"~G0235"}), ss(silent, {""}), sn(negative, {"~G-012"});
+    const std::shared_ptr<linePort> ports[] = {pa, ps, pc, pn};
+    auto got = takeReadings(ports, 300ms);
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->size(), 4u);
+    EXPECT_EQ((*got)[0].value(), "0235");
+    ASSERT_TRUE((*got)[1]) << (*got)[1].error();
+    EXPECT_EQ((*got)[1].value(), std::nullopt) << "the silent one's time ran out";
+    EXPECT_FALSE((*got)[2]) << "the closed one failed";
+    EXPECT_EQ((*got)[3].value(), "-012");
+    EXPECT_EQ(sa.requests() + ss.requests() + sn.requests(), 3);
+}
+
+TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
+    // Two sensors that answer only once both have been asked: an exchange that waited for
+    // one reply before sending the next request would get none from the first.
+    ptyPair first, second;
+    auto p1 = openLine(first), p2 = openLine(second);
+    ASSERT_TRUE(p1 && p2);
+    std::thread sensors([&] {
+        std::string asked[2];
+        const int fds[2] = {first.controller(), second.controller()};
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (asked[0].find("~G") == std::string::npos || asked[1].find("~G") == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until)
+                return;
+            pollfd pfds[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+            if (::poll(pfds, 2, 10) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                char buf[64];
+                if (pfds[i].revents & POLLIN)
+                    if (ssize_t n = ::read(fds[i], buf, sizeof buf); n > 0)
+                        asked[i].append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        ASSERT_EQ(::write(fds[0], "~G0235", 6), 6);
+        ASSERT_EQ(::write(fds[1], "~G0241", 6), 6);
+    });
+    const std::shared_ptr<linePort> ports[] = {p1, p2};
+    auto got = takeReadings(ports, 2s);
+    sensors.join();
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)[0].value(), "0235");
+    EXPECT_EQ((*got)[1].value(), "0241");
+}
+
+TEST(ReadingExchange, SilentSensorsShareOneTimeOut) {
+    // Waited for one after the other, two silent sensors would take twice the time-out.
+    ptyPair a, b;
+    auto pa = openLine(a), pb = openLine(b);
+    ASSERT_TRUE(pa && pb);
+    fakeSensor sa(a, {""}), sb(b, {""});
+    const std::shared_ptr<linePort> ports[] = {pa, pb};
+    const auto started = std::chrono::steady_clock::now();
+    auto got = takeReadings(ports, 2s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(got);
+    EXPECT_EQ((*got)[0].value(), std::nullopt);
+    EXPECT_EQ((*got)[1].value(), std::nullopt);
+    EXPECT_LT(took, 4s) << "the margin below twice the time-out is for a loaded machine";
+}
+
+TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
+    ptyPair pty;
+    auto port = openLine(pty);
+    ASSERT_TRUE(port);
+    fakeSensor sensor(pty, {""});
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    uniqueFd stopRead(ends[0]), stopWrite(ends[1]);
+    std::thread stopper([&] {
+        ASSERT_TRUE(zepral::testing::eventually([&] { return sensor.requests() == 1; }));
+        ASSERT_EQ(::write(stopWrite.get(), "x", 1), 1);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const std::shared_ptr<linePort> ports[] = {port};
+    auto got = takeReadings(ports, 20s, stopRead.get());
+    stopper.join();
+    EXPECT_FALSE(got) << "a stopped wait gives no outcomes";
+    // Far sooner than the time-out; the margin is for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(ReadingExchange, ClosedPortIsAFailureOfThePort) {
+    ptyPair pty;
+    auto port = openLine(pty);
+    ASSERT_TRUE(port);
+    port->close();
+    auto got = takeReading(port, 300ms);
+    EXPECT_FALSE(got);
+    EXPECT_EQ(pty.received(), "");
+}
+
+} // namespace
+} // namespace zepral

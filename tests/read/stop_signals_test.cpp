@@ -1,0 +1,77 @@
+#include "read/stop_signals.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace zepral {
+namespace {
+
+// Holding the signals changes the whole process, so each case runs in a child of its own;
+// its status says how it ended.
+template <class F> int inChild(F body) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+    return status;
+}
+
+TEST(StopSignals, AStopSignalHeldIsTakenByTheWait) {
+    const int status = inChild([] {
+        holdStopSignals();
+        ::raise(SIGTERM);
+        ::_exit(waitForStop(std::chrono::steady_clock::now() + std::chrono::seconds(5)) ? 0 : 1);
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(StopSignals, WithoutADescriptorForThemTheSignalsStillEndTheProcess) {
+    const int status = inChild([] {
+        // No descriptor left for the signalfd: held, nothing could ever take them.
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        const rlimit none{static_cast<rlim_t>(lowestFree), static_cast<rlim_t>(lowestFree)};
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        holdStopSignals();
+        ::raise(SIGTERM);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+struct stopCase {
+    const char* name;
+    int signal;
+};
+
+TEST(StopSignals, ARunStoppedEndsByItsSignal) {
+    const stopCase cases[] = {{"Terminate", SIGTERM}, {"Interrupt", SIGINT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = inChild([&] {
+            holdStopSignals();
+            ::raise(c.signal);
+            if (!waitForStop(std::chrono::steady_clock::now() + std::chrono::seconds(5)))
+                ::_exit(2);
+            passOnStop();
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+    }
+}
+
+TEST(StopSignals, WithoutAStopTheProcessGoesOn) {
+    const int status = inChild([] {
+        holdStopSignals();
+        passOnStop();
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
+} // namespace zepral
