@@ -1,5 +1,6 @@
 // zepral6n-read: readings of the ZEPRAL-6N sensor for scripts, logs and monitoring
 // systems, over the same port listing, port and reply parser as the monitor.
+#include "link/wait.h"
 #include "read/check/check_line.h"
 #include "read/sensors/own_terminal.h"
 #include "read/read_options.h"
@@ -77,13 +78,14 @@ int main(int argc, char** argv) {
     // reply or for room on standard output; never in the middle of a write.
     holdStopSignals();
 
-    // 6. The readings; the exit status says how they went. Standard output gives way to
-    // a stop signal when it cannot take more. The port is closed when the run returns,
-    // and every reading has been flushed.
-    stopAwareOutput outBuffer(1, stopDescriptor());
+    // 6. The readings; the exit status says how they went. Everything that waits waits
+    // in the one wait, which hears the stop signals: standard output gives way to one
+    // when it cannot take more. The port is closed when the run returns, and every
+    // reading has been flushed.
+    oneWait wait(stopDescriptor());
+    stopAwareOutput outBuffer(1, wait);
     std::ostream out(&outBuffer);
-    const int status =
-        runReadings(*options, out, std::cerr, {waitForStop, stopDescriptor()}, {}, table);
+    const int status = runReadings(*options, {out, std::cerr, wait, {}, std::move(table)});
 
     // 7. A run ended by a stop signal ends the process by that signal; a check's host
     // reads its exit status, UNKNOWN then, as the plugin's state.

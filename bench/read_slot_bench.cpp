@@ -13,6 +13,8 @@
 // the ratio of 16 sensors to 1.
 #include "read/reading_run.h"
 
+#include "link/wait.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -116,16 +118,17 @@ double timedSlot(const sensorGroup& g, std::chrono::milliseconds timeout) {
     o.all = true;
     o.count = 0;
     o.timeout = timeout;
-    o.format = readFormat::prometheus;
+    o.format = formatNamed("prometheus");
     std::ostringstream out, err;
     steady::time_point marks[2];
     int waits = 0;
-    runReadings(
-        o, out, err, {[&](auto) {
-            marks[waits] = steady::now();
-            return ++waits == 2;
-        }},
-        [&]() -> outcome<sensorList> { return sensorList{g.identities, {}}; }, g.table);
+    oneWait wait;
+    runReadings(o, {out, err, wait,
+                    [&]() -> outcome<sensorList> { return sensorList{g.identities, {}}; },
+                    g.table, [&](auto) {
+                        marks[waits] = steady::now();
+                        return ++waits == 2;
+                    }});
     if (!err.str().empty() && out.str().find(" 0\n") == std::string::npos)
         std::fprintf(stderr, "read-slot-bench: %s", err.str().c_str());
     return std::chrono::duration<double, std::milli>(marks[1] - marks[0]).count();

@@ -1,9 +1,6 @@
 #include "link/line_port.h"
 
-#include "link/deadline.h"
-
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -69,23 +66,10 @@ claim take(int fd) {
     return claim::ours;
 }
 
-// Sleeps one retry step, or less before busyUntil; false when stop came.
-bool pauseUnlessStopped(steadyClock::time_point busyUntil, int stop) {
-    const auto until = std::min(busyUntil, steadyClock::now() + busyRetry);
-    for (;;) {
-        pollfd fd{stop, POLLIN, 0}; // poll passes over a descriptor of -1
-        const timespec left = timeLeft(until);
-        int rc = ::ppoll(&fd, 1, &left, nullptr);
-        if (rc < 0 && errno == EINTR)
-            continue; // restartable; the time left is worked out afresh
-        return !(rc > 0 && fd.revents != 0);
-    }
-}
-
 } // namespace
 
 outcome<linePort> linePort::open(const std::string& path, steadyClock::time_point busyUntil,
-                                 int stop) {
+                                 oneWait& wait) {
     linePort port;
     for (;;) {
         // Non-blocking, so that the open never waits for a carrier.
@@ -104,7 +88,7 @@ outcome<linePort> linePort::open(const std::string& path, steadyClock::time_poin
         opened.reset();
         if (steadyClock::now() >= busyUntil)
             return fileFailure("open", path, EBUSY);
-        if (!pauseUnlessStopped(busyUntil, stop))
+        if (wait.sleepUntil(std::min(busyUntil, steadyClock::now() + busyRetry)))
             return fileFailure("open", path, ECANCELED);
     }
 

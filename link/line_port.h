@@ -5,6 +5,7 @@
 // port builds its waiting reads on it.
 #include "link/outcome.h"
 #include "link/unique_fd.h"
+#include "link/wait.h"
 
 #include <termios.h>
 
@@ -17,11 +18,11 @@ namespace zepral {
 
 class linePort {
   public:
-    // Opens path, waiting while another program has the line (its lock or its claim)
-    // until busyUntil, or until stop (a descriptor, -1 for none) becomes readable. A line
-    // still busy then fails with EBUSY, a stop with ECANCELED.
+    // Opens path, waiting in wait while another program has the line (its lock or its
+    // claim) until busyUntil, or until a stop. A line still busy then fails with EBUSY, a
+    // stop with ECANCELED.
     static outcome<linePort> open(const std::string& path,
-                                  std::chrono::steady_clock::time_point busyUntil, int stop = -1);
+                                  std::chrono::steady_clock::time_point busyUntil, oneWait& wait);
     linePort(linePort&&) = default;
     linePort& operator=(linePort&&) = delete;
     ~linePort() { close(); }

@@ -239,7 +239,8 @@ outcome<skippingListing> listPortsSkipping(const scanRoots& roots, ttySProbe pro
 std::vector<sensorIdentity> sensorIdentities(const std::vector<portDetails>& ports) {
     std::vector<sensorIdentity> kept;
     for (const auto& p : ports) {
-        if (p.isUsb && p.vendorId == sensorVendorId && sameIdCase(p.productId, sensorProductId))
+        if (p.isUsb && p.vendorId == zepral6nProtocol.vendorId &&
+            sameIdCase(p.productId, zepral6nProtocol.productId))
             kept.push_back({p.devicePath, p.serialNumber});
     }
     return kept;

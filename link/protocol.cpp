@@ -3,11 +3,13 @@
 namespace zepral {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
-std::optional<int> replyTenths(std::string_view s) {
+std::optional<int> signedTenths(std::string_view s) {
     if (s.size() != 4)
         return std::nullopt;
     std::size_t first = (s[0] == '+' || s[0] == '-') ? 1 : 0;
@@ -18,14 +20,6 @@ std::optional<int> replyTenths(std::string_view s) {
         value = value * 10 + (s[i] - '0');
     }
     return s[0] == '-' ? -value : value;
-}
-
-std::optional<float> replyCelsius(std::string_view four) {
-    auto value = replyTenths(four);
-    if (!value)
-        return std::nullopt;
-    // The sensor's own arithmetic: single precision, divided by ten.
-    return static_cast<float>(*value) / 10.0f;
 }
 
 } // namespace zepral

@@ -7,11 +7,13 @@
 namespace zepral {
 
 std::string readingText(std::string_view four) {
-    auto celsius = replyCelsius(four);
-    if (!celsius)
+    const auto tenths = zepral6nProtocol.tenths(four);
+    if (!tenths)
         return "Err";
+    // The sensor's own arithmetic: single precision, divided by ten.
+    const float celsius = static_cast<float>(*tenths) / 10.0f;
     char text[16];
-    std::snprintf(text, sizeof text, "%5.1f C", static_cast<double>(*celsius));
+    std::snprintf(text, sizeof text, "%5.1f C", static_cast<double>(celsius));
     return text;
 }
 

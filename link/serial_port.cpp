@@ -24,7 +24,8 @@ constexpr int wokenError = ECANCELED;
 } // namespace
 
 outcome<std::shared_ptr<serialPort>> serialPort::open(const std::string& path) {
-    auto line = linePort::open(path, std::chrono::steady_clock::now() + busyBound);
+    oneWait wait; // the monitor's connect hears no stop signals
+    auto line = linePort::open(path, std::chrono::steady_clock::now() + busyBound, wait);
     if (!line)
         return line.why();
     // The receiver waits in its reads, and a write of the two request bytes does not

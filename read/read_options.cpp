@@ -48,22 +48,6 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text) {
     return n;
 }
 
-std::optional<readFormat> formatNamed(std::string_view name) {
-    if (name == "text")
-        return readFormat::text;
-    if (name == "value")
-        return readFormat::value;
-    if (name == "csv")
-        return readFormat::csv;
-    if (name == "json")
-        return readFormat::json;
-    if (name == "prometheus")
-        return readFormat::prometheus;
-    if (name == "influx")
-        return readFormat::influx;
-    return std::nullopt;
-}
-
 failure badValue(const std::string& option, const std::string& value, const char* wanted) {
     return {option + " " + wanted + ", not \"" + value + "\""};
 }
@@ -151,11 +135,10 @@ outcome<readOptions> parseReadOptions(std::span<const std::string> args) {
                 return badValue(option, value, "needs a number of seconds from 0.001 to 3600");
             o.timeout = *s;
         } else if (option == "--format") {
-            auto f = formatNamed(value);
-            if (!f)
-                return badValue(option, value,
-                                "is one of text, value, csv, json, prometheus, influx");
-            o.format = *f;
+            const readingFormat* f = formatNamed(value);
+            if (f == nullptr)
+                return badValue(option, value, ("is one of " + formatNames(", ", ", ")).c_str());
+            o.format = f;
             formatGiven = true;
         } else if (option == "--mqtt") {
             auto url = parseMqttUrl(value);
@@ -239,7 +222,7 @@ std::string readUsage() {
     return std::string("Usage: ") + readProgram +
            " [--port PATH | --serial TEXT | --name NAME | --all] [--sensors FILE] [--count N]"
            " [--interval SECONDS] [--timeout SECONDS]"
-           " [--format text|value|csv|json|prometheus|influx] [--unit celsius|fahrenheit]"
+           " [--format " + formatNames("|", "|") + "] [--unit celsius|fahrenheit]"
            " [--output FILE] | --check [--warning RANGE] [--critical RANGE] ... | --mqtt URL ...";
 }
 

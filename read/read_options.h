@@ -3,6 +3,7 @@
 #include "read/check/check_range.h"
 #include "read/mqtt/mqtt_url.h"
 #include "link/outcome.h"
+#include "read/formats/format.h"
 #include "read/formats/temperature.h"
 
 #include <chrono>
@@ -15,8 +16,6 @@ namespace zepral {
 
 inline constexpr const char* readProgram = "zepral6n-read";
 
-enum class readFormat { text, value, csv, json, prometheus, influx };
-
 struct readOptions {
     std::string port;        // empty: the one sensor that the port listing finds
     std::string serial;      // not empty: the sensor with this USB serial number
@@ -26,7 +25,7 @@ struct readOptions {
     std::uint64_t count = 1; // 0: until stopped
     std::chrono::microseconds interval{std::chrono::seconds(1)};
     std::chrono::microseconds timeout{std::chrono::seconds(2)};
-    readFormat format = readFormat::text;
+    const readingFormat* format = &defaultFormat();
     std::string output; // empty: standard output
     temperatureUnit unit = temperatureUnit::celsius;
     // A monitoring plugin's run: one reading, its state in the output and the exit status.

@@ -1,15 +1,20 @@
 #include "read/reading.h"
 
-#include "link/reply_parser.h"
-
 namespace zepral {
 
-readingStatus statusOf(const reading& r) {
-    if (r.portFailed)
-        return readingStatus::noport;
-    if (!r.reply)
-        return readingStatus::timeout;
-    return replyCelsius(*r.reply) ? readingStatus::ok : readingStatus::err;
+const char* statusName(readingStatus status) {
+    switch (status) {
+    case readingStatus::ok:
+        return "ok";
+    case readingStatus::timeout:
+        return "timeout";
+    case readingStatus::notReading:
+        return "err";
+    case readingStatus::noPort:
+    case readingStatus::missing:
+        break;
+    }
+    return "noport";
 }
 
 } // namespace zepral

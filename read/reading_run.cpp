@@ -1,19 +1,14 @@
 #include "read/reading_run.h"
 
-#include "read/check/check_line.h"
-#include "link/deadline.h"
 #include "link/json_text.h"
+#include "read/check/check_sink.h"
+#include "read/failure_log.h"
 #include "read/mqtt/mqtt_session.h"
-#include "read/sensors/reading_exchange.h"
 #include "read/output/reading_output.h"
-#include "read/output/standard_output.h"
-#include "read/formats/temperature.h"
-
-#include <poll.h>
+#include "read/sensors/reading_exchange.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <ostream>
 #include <tuple>
 
@@ -28,217 +23,163 @@ std::string seconds(std::chrono::microseconds d) {
     return text;
 }
 
-// What went wrong with a port's reply, for a timeout or a reply that is not a reading;
-// the plugin's line and the failure lines say it alike.
-std::string replyProblem(const reading& r, std::chrono::microseconds timeout) {
-    if (statusOf(r) == readingStatus::timeout)
-        return "no reply within " + seconds(timeout) + " s";
-    return "the reply \"" + shownBytes(*r.reply) + "\" is not a reading";
-}
-
-// Why a reading failed, in the plugin's line: what the run said of that sensor, or for
-// one without a port, what it said of the listing.
-std::string whyFailed(const reading& r, const std::vector<slotProblem>& problems,
-                      std::chrono::microseconds timeout) {
-    switch (statusOf(r)) {
-    case readingStatus::ok:
-        return "";
-    case readingStatus::timeout:
-    case readingStatus::err:
-        return replyProblem(r, timeout);
-    case readingStatus::noport:
-        break;
+// The reading that a request on the sensor's port came to: its reply decoded, once.
+reading readingOf(const sensorIdentity& sensor, const replyOutcome& reply,
+                  std::chrono::microseconds timeout) {
+    reading r;
+    r.port = sensor.port;
+    r.serial = sensor.serial;
+    if (!reply) {
+        r.status = readingStatus::noPort;
+        r.why = sensor.port + ": " + reply.error();
+    } else if (!*reply) {
+        r.status = readingStatus::timeout;
+        r.why = "no reply within " + seconds(timeout) + " s";
+    } else if (auto tenths = zepral6nProtocol.tenths(**reply)) {
+        r.status = readingStatus::ok;
+        r.tenths = tenths;
+    } else {
+        r.status = readingStatus::notReading;
+        r.reply = **reply;
+        r.why = "the reply \"" + shownBytes(r.reply) + "\" is not a reading";
     }
-    const sensorIdentity sensor{r.port, r.serial};
-    for (const auto& p : problems)
-        if (p.sensor == sensor)
-            return p.text;
-    // The sensor asked for by its serial number (or name) was not found: the listing's
-    // lines, which know no sensor, say why.
-    if (r.port.empty())
-        for (const auto& p : problems)
-            if (!p.sensor || *p.sensor == sensorIdentity{})
-                return p.text;
-    return "no port";
+    return r;
 }
 
-// A sensor of the table that the listing did not offer: no port at all.
-bool missing(const reading& r, const sensorTable& table) {
-    return r.portFailed && r.port.empty() && table.withSerial(r.serial);
-}
-
-int checkResult(std::span<const reading> readings, const std::vector<slotProblem>& problems,
-                const readOptions& options, const sensorTable& table, std::ostream& out) {
-    checkThresholds thresholds{options.warning, options.critical};
-    std::vector<checkedSensor> checked;
-    checkState state = checkState::ok;
-    for (const auto& r : readings) {
-        checkedSensor c;
-        c.label = !r.name.empty() ? r.name : !r.serial.empty() ? r.serial : r.port;
-        const auto tenths = statusOf(r) == readingStatus::ok ? replyTenths(*r.reply) : std::nullopt;
-        if (tenths) {
-            const long long written = writtenTenths(*tenths, r.offset, options.unit);
-            c.value = tenthsText(written);
-            c.state = stateOf(static_cast<double>(written) / 10, thresholds);
-        } else if (missing(r, table)) {
-            c.why = "not found";
-            c.state = checkState::critical;
-        } else {
-            c.why = whyFailed(r, problems, options.timeout);
-            c.state = checkState::unknown;
-        }
-        state = worse(state, c.state);
-        checked.push_back(std::move(c));
-    }
-    const auto written = writeOut(
-        out, checkOutput(checked, thresholds, options.unit == temperatureUnit::celsius ? "C" : "F",
-                         options.all));
-    return written ? static_cast<int>(state) : static_cast<int>(checkState::unknown);
+// A failed reading's line on standard error: a reply's failure is said of its port.
+std::string failureLine(const reading& r) {
+    if (r.status == readingStatus::timeout || r.status == readingStatus::notReading)
+        return r.port + ": " + r.why;
+    return r.why;
 }
 
 int exitFor(readingStatus s) {
     switch (s) {
     case readingStatus::ok:
         return exitOk;
-    case readingStatus::err:
+    case readingStatus::notReading:
         return exitNotReading;
     case readingStatus::timeout:
         return exitNoReply;
-    case readingStatus::noport:
+    case readingStatus::noPort:
+    case readingStatus::missing:
         break;
     }
     return exitNoPort;
 }
 
-// The failure lines of a run: a sensor's failure when it starts or changes, not at
-// every slot while it lasts, and one line when the sensor reads again. A failure that
-// is not reported again at a slot (a sensor that is no longer asked, the listing
-// that finds sensors again) is forgotten without a word.
-class failureLog {
-  public:
-    failureLog(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
-
-    void failing(const sensorIdentity& sensor, const std::string& line) {
-        reported_.push_back(sensor);
-        auto& last = lines_[sensor];
-        if (last != line)
-            err_ << prefix_ << line << std::endl;
-        last = line;
-    }
-    void readingAgain(const sensorIdentity& sensor) { back_.push_back(sensor); }
-    void endOfSlot() {
-        for (auto at = lines_.begin(); at != lines_.end();) {
-            const bool reported =
-                std::find(reported_.begin(), reported_.end(), at->first) != reported_.end();
-            if (reported) {
-                ++at;
-                continue;
-            }
-            if (std::find(back_.begin(), back_.end(), at->first) != back_.end())
-                err_ << prefix_ << at->first.port << ": back" << std::endl;
-            at = lines_.erase(at);
-        }
-        reported_.clear();
-        back_.clear();
-    }
-
-    // The output's own failure, once while it lasts.
-    void outputFailing(const std::string& line) {
-        if (outputLine_ != line)
-            err_ << prefix_ << line << std::endl;
-        outputLine_ = line;
-    }
-    void outputWritten() {
-        if (!outputLine_.empty())
-            err_ << prefix_ << "the readings are written again" << std::endl;
-        outputLine_.clear();
-    }
-
-  private:
-    std::ostream& err_;
-    std::string prefix_;
-    std::map<sensorIdentity, std::string> lines_;
-    std::vector<sensorIdentity> reported_, back_;
-    std::string outputLine_;
-};
-
 // With --all, each sensor of the table that no reading of the slot names is a failed
-// reading of its own; they then stand for "no sensor found" too.
-void addMissing(std::vector<reading>& readings, const sensorTable& table,
-                std::chrono::system_clock::time_point when, std::vector<slotProblem>& whys,
-                failureLog& log) {
-    bool added = false;
+// reading of its own.
+void addMissing(std::vector<reading>& readings, const sensorTable& table) {
     for (const auto& s : table.sensors) {
         if (std::any_of(readings.begin(), readings.end(),
                         [&](const reading& r) { return r.serial == s.serial; }))
             continue;
-        readings.push_back({when, "", s.serial, std::nullopt, true});
-        const std::string problem = (s.name.empty() ? "the sensor" : "\"" + s.name + "\"") +
-                                    std::string(" (serial number ") + s.serial +
-                                    ") is not plugged in";
-        whys.push_back({sensorIdentity{"", s.serial}, problem});
-        log.failing({"", s.serial}, problem);
-        added = true;
+        reading r;
+        r.serial = s.serial;
+        r.status = readingStatus::missing;
+        r.why = (s.name.empty() ? "the sensor" : "\"" + s.name + "\"") +
+                std::string(" (serial number ") + s.serial + ") is not plugged in";
+        readings.push_back(std::move(r));
     }
-    if (added)
-        std::erase_if(readings, [](const reading& r) {
-            return r.portFailed && r.port.empty() && r.serial.empty();
-        });
 }
 
-bool stopPending(int descriptor) {
-    pollfd p{descriptor, POLLIN, 0};
-    return descriptor >= 0 && ::poll(&p, 1, 0) > 0;
+// The slot's readings in the order they are written: by port, then those without one
+// (not found).
+void sortReadings(std::vector<reading>& readings) {
+    std::sort(readings.begin(), readings.end(), [](const reading& a, const reading& b) {
+        return std::make_tuple(a.port.empty(), std::cref(a.port), std::cref(a.serial)) <
+               std::make_tuple(b.port.empty(), std::cref(b.port), std::cref(b.serial));
+    });
 }
 
 // --name with a name that the table does not give: one failed reading under that name,
-// and the table's names in the message.
-int unknownName(const readOptions& options, const sensorTable& table, readingOutput& output,
-                std::ostream& out, std::ostream& err, const sensorListing& listing) {
+// and the table's names in its reason.
+reading unknownName(const std::string& name, const sensorTable& table) {
     std::string names;
     for (const auto& s : table.sensors)
         if (!s.name.empty())
             names += (names.empty() ? "" : ", ") + s.name;
-    const std::string problem =
-        "no sensor is named \"" + options.name + "\" in the sensor table" +
-        (names.empty() ? std::string("; it names none") : "; its names: " + names);
-    reading unknown{std::chrono::system_clock::now(), "", "", std::nullopt, true};
-    unknown.name = options.name;
-    const std::span<const reading> readings(&unknown, 1);
-    if (options.check)
-        return checkResult(readings, {{sensorIdentity{}, problem}}, options, table, out);
-    err << readProgram << ": " << problem << std::endl;
-    // The file still says how many sensors there are.
-    const auto listed = listing ? listing() : listSensors();
-    if (auto written = output.put(readings, listed ? listed->sensors.size() : 0); !written) {
-        err << readProgram << ": " << written.error() << std::endl;
-        return exitOutputFailed;
-    }
-    return exitNoPort;
+    reading r;
+    r.when = std::chrono::system_clock::now();
+    r.name = name;
+    r.why = "no sensor is named \"" + name + "\" in the sensor table" +
+            (names.empty() ? std::string("; it names none") : "; its names: " + names);
+    return r;
 }
 
-// Waits until deadline or a stop, as stop.wait does, serving beside meanwhile; true
-// when a stop came.
-bool waitServing(const stopSource& stop, steadyClock::time_point deadline, waitSource* beside) {
-    if (beside == nullptr)
-        return stop.wait(deadline);
-    // Without a descriptor (no signalfd) the stop signals end the process themselves.
-    for (;;) {
-        pollfd fds[2] = {{stop.descriptor, POLLIN, 0}, {beside->descriptor(), beside->events(), 0}};
-        const timespec left = timeLeft(std::min(deadline, beside->due()));
-        if (::ppoll(fds, 2, &left, nullptr) < 0 && errno != EINTR)
-            return stop.wait(deadline);
-        if (fds[0].revents != 0)
-            return true;
-        if (fds[1].revents != 0)
-            beside->ready(fds[1].revents);
-        const auto now = steadyClock::now();
-        if (now >= beside->due())
-            beside->housekeeping();
-        if (now >= deadline)
-            return false;
+// One slot of the run: the sensors chosen, asked and turned into readings.
+class slotTaker {
+  public:
+    slotTaker(const readOptions& options, const runPlace& place, failureLog& log)
+        : options_(options), place_(place), log_(log),
+          sensors_(options, place.listing ? place.listing : [] { return listSensors(); },
+                   place.wait) {}
+
+    // The readings of the next slot, failed ones too; none when a stop came first.
+    std::optional<std::vector<reading>> take(std::size_t& found) {
+        auto s = sensors_.next();
+        if (s.stopped)
+            return std::nullopt;
+        found = s.found;
+        for (const auto& line : s.notes)
+            log_.note(line);
+        if (!s.nothing.empty())
+            log_.failing({}, s.nothing);
+        for (const auto& f : s.failed)
+            if (!f.why.empty())
+                log_.failing({f.port, f.serial}, f.why);
+        auto replies = takeReadings(s.ports, options_.timeout, place_.wait, s.settleFirst);
+        if (!replies)
+            return std::nullopt; // the readings under way are dropped
+        std::vector<reading> readings;
+        for (std::size_t i = 0; i < s.asked.size(); ++i) {
+            const sensorIdentity& sensor = s.asked[i];
+            readings.push_back(readingOf(sensor, (*replies)[i], options_.timeout));
+            const reading& r = readings.back();
+            if (r.status == readingStatus::noPort) {
+                log_.failing(sensor, r.why);
+                sensors_.failed(sensor);
+            } else {
+                sensors_.answered(sensor, r.status == readingStatus::ok);
+            }
+        }
+        std::move(s.failed.begin(), s.failed.end(), std::back_inserter(readings));
+        if (options_.all) {
+            const std::size_t before = readings.size();
+            addMissing(readings, place_.table);
+            for (std::size_t i = before; i < readings.size(); ++i)
+                log_.failing({"", readings[i].serial}, readings[i].why);
+        }
+        if (readings.empty()) {
+            // No sensor at all; the one asked for by its serial number (or name) is known
+            // by it. The listing's own lines say why.
+            reading none;
+            none.serial = options_.serial;
+            none.why = s.notes.empty() ? s.nothing : s.notes.front();
+            if (place_.table.withSerial(none.serial))
+                none.status = readingStatus::missing;
+            readings.push_back(std::move(none));
+        }
+        // The readings' time is the request's, once the ports are open.
+        const auto when = std::chrono::system_clock::now();
+        for (auto& r : readings) {
+            r.when = when;
+            if (const tableSensor* listed = place_.table.withSerial(r.serial)) {
+                r.name = listed->name;
+                r.offset = listed->offset;
+            }
+        }
+        sortReadings(readings);
+        return readings;
     }
-}
+
+  private:
+    const readOptions& options_;
+    const runPlace& place_;
+    failureLog& log_;
+    sensorSet sensors_;
+};
 
 } // namespace
 
@@ -251,144 +192,106 @@ steadyClock::time_point nextSlot(steadyClock::time_point start, std::chrono::mic
     return start + missed * interval;
 }
 
-int runReadings(const readOptions& options, std::ostream& out, std::ostream& errOut,
-                const stopSource& stop, const sensorListing& listing, const sensorTable& table) {
-    const std::string prefix = std::string(readProgram) + ": ";
+outcome<std::unique_ptr<readingSink>> sinkFor(const readOptions& options, const runPlace& place) {
+    if (options.check)
+        return std::unique_ptr<readingSink>(std::make_unique<checkSink>(
+            place.out, checkThresholds{options.warning, options.critical}, options.unit,
+            options.all));
+    if (options.mqtt) {
+        const std::string prefix = std::string(readProgram) + ": ";
+        auto opened = mqttSession::open(options, [&err = place.err, prefix](const std::string& l) {
+            err << prefix << l << std::endl;
+        });
+        if (!opened)
+            return failure{opened.error()};
+        place.wait.serve((*opened)->source());
+        return std::unique_ptr<readingSink>(std::move(*opened));
+    }
+    return std::unique_ptr<readingSink>(std::make_unique<readingOutput>(
+        *options.format, options.all, options.output, place.out, place.wait, options.unit));
+}
+
+int runReadings(const readOptions& options, const runPlace& given) {
     // A plugin host puts standard error into the output: a check says all in its line.
     std::ostream quiet(nullptr);
-    std::ostream& err = options.check ? quiet : errOut;
+    const runPlace place{given.out,     options.check ? quiet : given.err, given.wait,
+                         given.listing, given.table,                       given.slotWait};
+    failureLog log(place.err, std::string(readProgram) + ": ");
+    auto opened = sinkFor(options, place);
+    if (!opened) {
+        log.note(opened.error());
+        return exitUsage;
+    }
+    readingSink& sink = **opened;
+
     // --name is the serial number that the table gives that name.
     readOptions chosen = options;
-    const tableSensor* named = options.name.empty() ? nullptr : table.named(options.name);
-    if (named)
-        chosen.serial = named->serial;
-    sensorSet sensors(
-        chosen, listing ? listing : [] { return listSensors(); }, stop.descriptor);
-    readingOutput output(options.format, options.all, options.output, out, stop.descriptor,
-                         options.unit);
-    failureLog log(err, prefix);
-    std::unique_ptr<mqttSession> mqtt;
-    if (options.mqtt) {
-        auto opened = mqttSession::open(options, [&err, &prefix](const std::string& line) {
-            err << prefix << line << std::endl;
-        });
-        if (!opened) {
-            err << prefix << opened.error() << std::endl;
-            return exitUsage;
+    if (!options.name.empty()) {
+        const tableSensor* named = place.table.named(options.name);
+        if (!named) {
+            const reading unknown = unknownName(options.name, place.table);
+            log.note(unknown.why);
+            // The file still says how many sensors there are.
+            const auto listed = place.listing ? place.listing() : listSensors();
+            if (auto written = sink.put({{&unknown, 1}, listed ? listed->sensors.size() : 0});
+                !written && !options.check) {
+                log.note(written.error());
+                return exitOutputFailed;
+            }
+            return sink.exitStatus().value_or(exitNoPort);
         }
-        mqtt = std::move(*opened);
+        chosen.serial = named->serial;
     }
-    waitSource* beside = mqtt ? &mqtt->source() : nullptr;
 
-    if (!options.name.empty() && !named)
-        return unknownName(options, table, output, out, err, listing);
-
+    slotTaker slots(chosen, place, log);
+    const auto slotWait = place.slotWait ? place.slotWait : [&place](steadyClock::time_point t) {
+        return place.wait.sleepUntil(t);
+    };
+    bool stopped = false;
+    int status = exitOk;
     const auto start = steadyClock::now();
     auto slot = start;
     for (std::uint64_t taken = 0; options.count == 0 || taken < options.count; ++taken) {
         if (taken > 0) {
             slot = nextSlot(start, options.interval, slot, steadyClock::now());
-            if (waitServing(stop, slot, beside))
+            if ((stopped = slotWait(slot)))
                 break;
         }
-        auto sensorsNow = sensors.next();
-        // What went wrong at this slot, for a check's line.
-        std::vector<slotProblem> whys;
-        std::optional<std::vector<replyOutcome>> replies;
-        if (!sensorsNow.stopped) {
-            for (const auto& problem : sensorsNow.problems) {
-                whys.push_back(problem);
-                if (problem.sensor)
-                    log.failing(*problem.sensor, problem.text);
-                else
-                    err << prefix << problem.text << std::endl;
-            }
-            replies = takeReadings(sensorsNow.ports, options.timeout, stop.descriptor,
-                                   sensorsNow.settleFirst, beside);
-        }
-        // The readings' time is the request's, once the ports are open.
-        const auto when = std::chrono::system_clock::now();
-        if (!replies) {
-            // Stopped in the middle (or while a busy port was waited for): the readings
-            // under way are dropped. A host stops a check that takes too long; it then
-            // has no state but UNKNOWN.
-            if (options.check) {
-                writeOut(out, checkUnknown("stopped before the reading was taken"));
-                return static_cast<int>(checkState::unknown);
-            }
+        std::size_t found = 0;
+        auto readings = slots.take(found);
+        if ((stopped = !readings))
             break;
-        }
 
-        std::vector<reading> readings;
-        for (std::size_t i = 0; i < sensorsNow.asked.size(); ++i) {
-            const sensorIdentity& sensor = sensorsNow.asked[i];
-            replyOutcome& reply = (*replies)[i];
-            reading r{when, sensor.port, sensor.serial, std::nullopt};
-            r.portFailed = !reply;
-            if (reply) {
-                r.reply = std::move(*reply);
-                sensors.answered(sensor, statusOf(r) == readingStatus::ok);
-            } else {
-                log.failing(sensor, sensor.port + ": " + reply.error());
-                whys.push_back({sensor, sensor.port + ": " + reply.error()});
-                sensors.failed(sensor);
-            }
-            readings.push_back(std::move(r));
-        }
-        for (const auto& sensor : sensorsNow.failed) {
-            readings.push_back({when, sensor.port, sensor.serial, std::nullopt, true});
-            // The sensor asked for by its serial number (or name) is known by it when it
-            // is not found.
-            if (readings.back().serial.empty() && readings.back().port.empty())
-                readings.back().serial = chosen.serial;
-        }
-        if (options.all)
-            addMissing(readings, table, when, whys, log);
-        for (auto& r : readings) {
-            if (const tableSensor* listed = table.withSerial(r.serial)) {
-                r.name = listed->name;
-                r.offset = listed->offset;
-            }
-        }
-        // Sensors without a port (not found) after the others.
-        std::sort(readings.begin(), readings.end(), [](const reading& a, const reading& b) {
-            return std::make_tuple(a.port.empty(), std::cref(a.port), std::cref(a.serial)) <
-                   std::make_tuple(b.port.empty(), std::cref(b.port), std::cref(b.serial));
-        });
-
-        if (options.check)
-            return checkResult(readings, whys, options, table, out);
-        if (mqtt) {
-            mqtt->put(readings);
-        } else if (auto written = output.put(readings, sensorsNow.found); !written) {
-            if (stopPending(stop.descriptor))
+        if (auto written = sink.put({*readings, found}); !written) {
+            if ((stopped = place.wait.stopPending()))
                 break; // the output gave way to a stop
             // Until stopped, a moment of a full disk must not end the collector.
             log.outputFailing(written.error());
-            if (options.count != 0)
-                return exitOutputFailed;
+            if (options.count != 0) {
+                status = exitOutputFailed;
+                break;
+            }
         } else {
             log.outputWritten();
         }
-        int status = exitOk;
-        for (const auto& r : readings) {
-            const readingStatus s = statusOf(r);
-            const sensorIdentity sensor{r.port, r.serial};
-            if (s == readingStatus::timeout || s == readingStatus::err)
-                log.failing(sensor, r.port + ": " + replyProblem(r, options.timeout));
-            else if (s == readingStatus::ok)
-                log.readingAgain(sensor);
-            if (status == exitOk)
-                status = exitFor(s);
+        int slotStatus = exitOk;
+        for (const auto& r : *readings) {
+            if (r.status == readingStatus::timeout || r.status == readingStatus::notReading)
+                log.failing({r.port, r.serial}, failureLine(r));
+            else if (r.status == readingStatus::ok)
+                log.readingAgain({r.port, r.serial});
+            if (slotStatus == exitOk)
+                slotStatus = exitFor(r.status);
         }
         log.endOfSlot();
         // Until stopped, failed readings are only reported, and the run goes on.
-        if (status != exitOk && options.count != 0)
-            return status;
+        if (slotStatus != exitOk && options.count != 0) {
+            status = slotStatus;
+            break;
+        }
     }
-    if (mqtt)
-        mqtt->finish();
-    return exitOk;
+    sink.finish(stopped);
+    return sink.exitStatus().value_or(status);
 }
 
 } // namespace zepral

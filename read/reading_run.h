@@ -1,24 +1,19 @@
 #pragma once
 // The reading program's run: choose and open the ports, take the readings on a fixed
-// schedule, write them, and say how it went in the exit status.
+// schedule, hand each slot to the sink, and say how it went in the exit status.
+#include "link/wait.h"
 #include "read/exit_status.h"
 #include "read/read_options.h"
+#include "read/reading_sink.h"
 #include "read/sensors/sensor_set.h"
 #include "read/sensors/sensor_table.h"
 
 #include <chrono>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 
 namespace zepral {
-
-// How a run learns that it is asked to stop: wait blocks until the given time and says
-// whether a stop came; descriptor, readable once one has come, is polled beside the
-// ports while replies are awaited (-1 for none).
-struct stopSource {
-    std::function<bool(std::chrono::steady_clock::time_point)> wait;
-    int descriptor = -1;
-};
 
 // Readings are due at start + k * interval. The next one after previous is the first of
 // those times that has not passed at now, so a slow reading never shifts the ones
@@ -28,21 +23,34 @@ std::chrono::steady_clock::time_point nextSlot(std::chrono::steady_clock::time_p
                                                std::chrono::steady_clock::time_point previous,
                                                std::chrono::steady_clock::time_point now);
 
-// Readings to out, errors to err as lines prefixed with the program's name. At each
-// slot the sensors are asked at once, and their readings written in byte order of the
-// ports; every failed reading is written too. With a count the first slot with a
-// failure ends the run with the status of its first; until stopped (count 0) a port
-// that failed is closed and at the next slot found and opened again, so a sensor
-// plugged back in is read on. A stop between slots ends the run; one during the wait
-// for replies drops the readings under way. listing stands in for the machine's port
-// listing (tests).
+// What a run stands on besides its options: where readings and errors go, the one
+// wait, and the machine's port listing and sensor table.
+struct runPlace {
+    std::ostream& out;
+    std::ostream& err; // lines prefixed with the program's name
+    oneWait& wait;
+    sensorListing listing = {}; // empty: the machine's
+    sensorTable table = {};
+    // Until the next slot; true when a stop came. Empty: the wait's own sleep (tests
+    // put their own schedule here).
+    std::function<bool(std::chrono::steady_clock::time_point)> slotWait = {};
+};
+
+// The sink that the options ask for: a check's output, an MQTT broker, or a format on
+// standard output or in a file. A failure (MQTT's password file) ends the run, exit 1.
+outcome<std::unique_ptr<readingSink>> sinkFor(const readOptions& options, const runPlace& place);
+
+// At each slot the sensors are asked at once, and their readings handed to the sink in
+// byte order of the ports; every failed reading is handed on too. With a count the
+// first slot with a failure ends the run with the status of its first; until stopped
+// (count 0) a port that failed is closed and at the next slot found and opened again,
+// so a sensor plugged back in is read on. A stop between slots ends the run; one during
+// the wait for replies drops the readings under way.
 // The table gives each sensor it lists by serial number its name and offset; --name
 // reads the sensor of that name as --serial does, and with --all every sensor of the
-// table that the listing does not offer is a failed reading (noport) under its serial
-// number and name, after the others. --check writes the plugin's output instead of
-// readings, nothing to err, and returns the plugin's state.
-int runReadings(const readOptions& options, std::ostream& out, std::ostream& err,
-                const stopSource& stop, const sensorListing& listing = {},
-                const sensorTable& table = {});
+// table that the listing does not offer is a failed reading (missing) under its serial
+// number and name, after the others. A check writes nothing to err, and its state is
+// the exit status.
+int runReadings(const readOptions& options, const runPlace& place);
 
 } // namespace zepral

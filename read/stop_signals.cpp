@@ -1,9 +1,7 @@
 #include "read/stop_signals.h"
 
-#include "link/deadline.h"
 #include "link/unique_fd.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 
@@ -37,22 +35,6 @@ void holdStopSignals() {
 
 int stopDescriptor() {
     return descriptor().get();
-}
-
-bool waitForStop(std::chrono::steady_clock::time_point deadline) {
-    using std::chrono::steady_clock;
-    for (;;) {
-        const timespec ts = timeLeft(deadline);
-        pollfd stop{stopDescriptor(), POLLIN, 0};
-        int rc = ::ppoll(&stop, 1, &ts, nullptr);
-        if (rc > 0)
-            return true;
-        // EINTR: another signal's handler ran; wait again for the time that is left.
-        if (rc == 0 && steady_clock::now() >= deadline)
-            return false;
-        if (rc < 0 && errno != EINTR)
-            return false;
-    }
 }
 
 void passOnStop() {

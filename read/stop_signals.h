@@ -15,9 +15,6 @@ void holdStopSignals();
 // before holdStopSignals.
 int stopDescriptor();
 
-// Waits until deadline or a stop signal; true when one came. It stays pending.
-bool waitForStop(std::chrono::steady_clock::time_point deadline);
-
 // When a stop signal is pending the process ends by it here: a stopped run is not a
 // success, and a shell that runs the program in a loop must see it to stop the loop
 // (systemd counts a service's end by SIGTERM as a clean stop). Otherwise this returns.

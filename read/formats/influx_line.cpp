@@ -1,6 +1,7 @@
 #include "read/formats/influx_line.h"
 
 #include "link/json_text.h"
+#include "read/formats/format.h"
 
 namespace zepral {
 namespace {
@@ -53,5 +54,30 @@ std::string influxLine(const influxPoint& p) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(p.when.time_since_epoch()).count();
     return line + " " + std::to_string(ns) + "\n";
 }
+
+} // namespace zepral
+
+namespace zepral {
+namespace {
+
+std::string noHeader(const formatContext&) {
+    return {};
+}
+
+// InfluxDB keeps degrees Celsius, its base unit, whatever --unit says.
+std::string lines(std::span<const reading> readings, const formatContext&) {
+    std::string out;
+    for (const auto& r : readings) {
+        const std::string celsius = valueText(r, temperatureUnit::celsius);
+        out += influxLine({r.when, r.name, r.port, r.serial,
+                           celsius.empty() ? std::nullopt : std::optional<std::string>(celsius),
+                           statusName(r.status)});
+    }
+    return out;
+}
+
+} // namespace
+
+extern const readingFormat influxFormat{"influx", false, noHeader, lines};
 
 } // namespace zepral

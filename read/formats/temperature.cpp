@@ -1,7 +1,5 @@
 #include "read/formats/temperature.h"
 
-#include "link/protocol.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -72,6 +70,20 @@ std::string tenthsText(long long tenths) {
     const long long magnitude = std::llabs(tenths);
     return (tenths < 0 ? "-" : "") + std::to_string(magnitude / 10) + "." +
            std::to_string(magnitude % 10);
+}
+
+std::string valueText(const reading& r, temperatureUnit unit) {
+    if (r.status != readingStatus::ok || !r.tenths)
+        return "";
+    return tenthsText(writtenTenths(*r.tenths, r.offset, unit));
+}
+
+const char* unitSymbol(temperatureUnit unit) {
+    return unit == temperatureUnit::celsius ? "C" : "F";
+}
+
+const char* unitKey(temperatureUnit unit) {
+    return unit == temperatureUnit::celsius ? "celsius" : "fahrenheit";
 }
 
 } // namespace zepral

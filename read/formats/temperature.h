@@ -1,7 +1,7 @@
 #pragma once
 // The temperature as it is written: the sensor's reply in tenths of a degree Celsius,
 // the sensor's offset from the table added, in the unit asked for, with one decimal.
-#include "link/protocol.h"
+#include "read/reading.h"
 
 #include <optional>
 #include <string>
@@ -18,5 +18,12 @@ long long writtenTenths(int tenths, double offset, temperatureUnit unit);
 
 // Tenths as a number with one decimal: "23.1", "-0.5", "0.0".
 std::string tenthsText(long long tenths);
+
+// The reading's number as written, its offset added, in unit; "" without a temperature.
+std::string valueText(const reading& r, temperatureUnit unit);
+
+// The unit's symbol ("C", "F") and its name as a key ("celsius", "fahrenheit").
+const char* unitSymbol(temperatureUnit unit);
+const char* unitKey(temperatureUnit unit);
 
 } // namespace zepral

@@ -1,14 +1,12 @@
 #include "read/mqtt/mqtt_payloads.h"
 
 #include "link/json_text.h"
+#include "read/formats/json.h"
 
 namespace zepral {
 
 std::string statePayload(const reading& r) {
-    std::string line = formatReadings(readFormat::json, std::span<const reading>(&r, 1), false, 1);
-    while (!line.empty() && line.back() == '\n')
-        line.pop_back();
-    return line;
+    return jsonReading(r, temperatureUnit::celsius);
 }
 
 std::string discoveryConfig(const mqttTopics& topics, const discoveredSensor& sensor,

@@ -2,7 +2,7 @@
 // What is published: a reading as the same JSON object as --format json, and the
 // retained config by which Home Assistant's MQTT discovery makes a sensor of it.
 #include "read/mqtt/mqtt_topics.h"
-#include "read/formats/reading_format.h"
+#include "read/reading.h"
 
 #include <string>
 

@@ -31,7 +31,7 @@ void mqttPublisher::put(std::span<const reading> readings) {
         }
         skipped_.erase(r.port);
         const std::string id = topicId(r.serial);
-        const bool ok = statusOf(r) == readingStatus::ok;
+        const bool ok = r.status == readingStatus::ok;
         auto [at, added] = sensors_.try_emplace(id);
         sensorState& s = at->second;
         const discoveredSensor now{id, r.serial, r.name};

@@ -39,7 +39,7 @@ outcome<std::unique_ptr<mqttSession>> mqttSession::open(const readOptions& optio
     return std::make_unique<mqttSession>(std::move(settings), std::move(topics), std::move(report));
 }
 
-void mqttSession::finish() {
+void mqttSession::finish(bool) {
     client_.finish(mqttClient::clock::now() + std::chrono::seconds(1),
                    [this] { publisher_.goodbye(); });
 }

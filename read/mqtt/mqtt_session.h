@@ -5,12 +5,13 @@
 #include "read/mqtt/mqtt_publisher.h"
 #include "read/mqtt/password_file.h"
 #include "read/read_options.h"
+#include "read/reading_sink.h"
 
 #include <memory>
 
 namespace zepral {
 
-class mqttSession {
+class mqttSession : public readingSink {
   public:
     using reportFn = std::function<void(const std::string&)>;
     // Reads the password file (and checks that the CA file can be read) now, so that a
@@ -18,9 +19,12 @@ class mqttSession {
     static outcome<std::unique_ptr<mqttSession>> open(const readOptions& options, reportFn report);
 
     waitSource& source() { return client_; }
-    void put(std::span<const reading> readings) { publisher_.put(readings); }
+    outcome<bool> put(const slotReadings& slot) override {
+        publisher_.put(slot.readings);
+        return true; // what the broker misses is published again at the next connect
+    }
     // Every sensor and the bridge offline, delivered within about a second.
-    void finish();
+    void finish(bool stopped) override;
 
     mqttSession(mqttSettings settings, mqttTopics topics, reportFn report);
 

@@ -71,11 +71,11 @@ outcome<outputTarget> outputTargetOf(const std::string& path) {
     return outputTarget{resolved, false};
 }
 
-outcome<bool> writeInPlace(const std::string& path, const std::string& content, int stopFd) {
+outcome<bool> writeInPlace(const std::string& path, const std::string& content, oneWait& wait) {
     uniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd)
         return fileFailure("open", path);
-    if (!writeWatchingStop(fd.get(), content, stopFd))
+    if (!writeWatchingStop(fd.get(), content, wait))
         return fileFailure("write", path);
     if (fd.reset() != 0)
         return fileFailure("close", path);

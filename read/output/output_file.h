@@ -2,6 +2,7 @@
 // Writing readings where --output points: a file replaced whole for a collector that
 // reads it at any moment, or appended to for a log; a device or FIFO written in place.
 #include "link/outcome.h"
+#include "link/wait.h"
 
 #include <string>
 
@@ -21,8 +22,8 @@ struct outputTarget {
 outcome<outputTarget> outputTargetOf(const std::string& path);
 
 // Writes content to a device or FIFO in one open; a FIFO without a reader is a failure,
-// not a wait. A write that waits for room gives way when stopFd becomes readable.
-outcome<bool> writeInPlace(const std::string& path, const std::string& content, int stopFd);
+// not a wait. A write that waits for room (in wait) gives way to a stop.
+outcome<bool> writeInPlace(const std::string& path, const std::string& content, oneWait& wait);
 
 // Writes content to a temporary file in path's directory and renames it over path, so
 // that a reader sees the old file or the new one, never a part. The file gets mode 0644

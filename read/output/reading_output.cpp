@@ -7,27 +7,24 @@
 
 namespace zepral {
 
-outcome<bool> readingOutput::put(std::span<const reading> readings, std::size_t sensorsFound) {
-    const std::string text = formatReadings(format_, readings, named_, sensorsFound, unit_);
-    if (path_.empty()) {
-        const bool first = !headerWritten_;
-        headerWritten_ = true;
-        return writeOut(out_, first ? formatHeader(format_, unit_) + text : text);
-    }
+outcome<bool> readingOutput::put(const slotReadings& slot) {
+    const formatContext context{unit_, named_, slot.sensorsFound};
+    const std::string text = format_.slot(slot.readings, context);
+    // Standard output, a device or a FIFO has no "new file" to put the header into: once
+    // per run.
+    const bool first = !headerWritten_;
+    headerWritten_ = true;
+    const std::string header = first ? format_.header(context) : "";
+    if (path_.empty())
+        return writeOut(out_, header + text);
     auto target = outputTargetOf(path_);
     if (!target)
         return failure{target.error()};
-    if (target->inPlace) {
-        // A device or FIFO has no "new file" to put the header into: once per run.
-        const bool first = !headerWritten_;
-        headerWritten_ = true;
-        return writeInPlace(target->path, first ? formatHeader(format_, unit_) + text : text,
-                            stopFd_);
-    }
-    // The collector reads the file at any moment, so it always holds one whole reading.
-    if (format_ == readFormat::prometheus)
+    if (target->inPlace)
+        return writeInPlace(target->path, header + text, wait_);
+    if (format_.replaces)
         return replaceFile(target->path, text);
-    return appendToFile(target->path, formatHeader(format_, unit_), text);
+    return appendToFile(target->path, format_.header(context), text);
 }
 
 } // namespace zepral

@@ -1,33 +1,34 @@
 #pragma once
-// Where readings go: standard output, a file replaced at every reading (prometheus), a
-// file appended to (the other formats), or a device or FIFO written in place.
-#include "read/formats/reading_format.h"
+// Where a format's text goes: standard output, a file replaced at every slot or appended
+// to (as the format's row says), or a device or FIFO written in place.
+#include "link/wait.h"
+#include "read/formats/format.h"
+#include "read/reading_sink.h"
 
 #include <iosfwd>
 #include <string>
 
 namespace zepral {
 
-class readingOutput {
+class readingOutput : public readingSink {
   public:
-    // named: the name (else the port) before each text line (see formatReadings). A
-    // write that waits for room gives way when stopFd becomes readable.
-    readingOutput(readFormat format, bool named, std::string path, std::ostream& out,
-                  int stopFd = -1, temperatureUnit unit = temperatureUnit::celsius)
-        : format_(format), named_(named), path_(std::move(path)), out_(out), stopFd_(stopFd),
+    // named: the name (else the port) before each text line. A write that waits for
+    // room gives way to a stop.
+    readingOutput(const readingFormat& format, bool named, std::string path, std::ostream& out,
+                  oneWait& wait, temperatureUnit unit = temperatureUnit::celsius)
+        : format_(format), named_(named), path_(std::move(path)), out_(out), wait_(wait),
           unit_(unit) {}
 
-    // The readings of one slot. A failure is the file's or standard output's; standard
-    // output is flushed at every slot so that a pipe sees each line as it is taken.
-    // sensorsFound: how many sensors the listing found (see formatReadings).
-    outcome<bool> put(std::span<const reading> readings, std::size_t sensorsFound);
+    // A failure is the file's or standard output's; standard output is flushed at every
+    // slot so that a pipe sees each line as it is taken.
+    outcome<bool> put(const slotReadings& slot) override;
 
   private:
-    readFormat format_;
+    const readingFormat& format_;
     bool named_;
     std::string path_;
     std::ostream& out_;
-    int stopFd_;
+    oneWait& wait_;
     temperatureUnit unit_;
     bool headerWritten_ = false;
 };

@@ -3,7 +3,6 @@
 #include "link/write_all.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,7 +42,7 @@ ssize_t writeSome(int fd, bool socket, std::string_view bytes) {
     return ::write(fd, bytes.data(), bytes.size());
 }
 
-bool writeWatching(int fd, bool socket, std::string_view bytes, int stopFd) {
+bool writeWatching(int fd, bool socket, std::string_view bytes, oneWait& wait) {
     while (!bytes.empty()) {
         ssize_t n = writeSome(fd, socket, bytes);
         if (n >= 0) {
@@ -54,11 +53,13 @@ bool writeWatching(int fd, bool socket, std::string_view bytes, int stopFd) {
             continue; // restartable: nothing was written
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        pollfd waits[2] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
-        int rc = ::ppoll(waits, stopFd >= 0 ? 2 : 1, nullptr, nullptr);
-        if (rc < 0 && errno != EINTR)
+        pollfd room{fd, POLLOUT, 0};
+        const auto woke = wait.until(oneWait::clock::time_point::max(), {&room, 1});
+        if (woke == oneWait::woke::failed) {
+            errno = wait.error();
             return false;
-        if (rc > 0 && (waits[1].revents & POLLIN) != 0) {
+        }
+        if (woke == oneWait::woke::stopped) {
             errno = EINTR;
             return false;
         }
@@ -68,11 +69,11 @@ bool writeWatching(int fd, bool socket, std::string_view bytes, int stopFd) {
 
 } // namespace
 
-bool writeWatchingStop(int fd, std::string_view bytes, int stopFd) {
-    return writeWatching(fd, false, bytes, stopFd);
+bool writeWatchingStop(int fd, std::string_view bytes, oneWait& wait) {
+    return writeWatching(fd, false, bytes, wait);
 }
 
-stopAwareOutput::stopAwareOutput(int fd, int stopFd) : fd_(fd), stopFd_(stopFd) {
+stopAwareOutput::stopAwareOutput(int fd, oneWait& wait) : fd_(fd), wait_(wait) {
     // A descriptor that cannot be written (a closed standard output held by /dev/null)
     // is left to fail as it is.
     const int flags = ::fcntl(fd, F_GETFL);
@@ -84,13 +85,8 @@ stopAwareOutput::stopAwareOutput(int fd, int stopFd) : fd_(fd), stopFd_(stopFd) 
     } else if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
         // Without a reader yet (ENXIO) or /proc, the blocking descriptor serves as it is.
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        ownFd_ = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        ownFd_.reset(::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     }
-}
-
-stopAwareOutput::~stopAwareOutput() {
-    if (ownFd_ >= 0)
-        ::close(ownFd_);
 }
 
 stopAwareOutput::int_type stopAwareOutput::overflow(int_type c) {
@@ -109,9 +105,9 @@ int stopAwareOutput::sync() {
     bytes.swap(pending_);
     bool written;
     if (socket_)
-        written = writeWatching(fd_, true, bytes, stopFd_);
-    else if (ownFd_ >= 0)
-        written = writeWatching(ownFd_, false, bytes, stopFd_);
+        written = writeWatching(fd_, true, bytes, wait_);
+    else if (ownFd_)
+        written = writeWatching(ownFd_.get(), false, bytes, wait_);
     else
         written = writeAll(fd_, bytes);
     return written ? 0 : -1;

@@ -3,6 +3,8 @@
 // or a closed output is a failure and not a silent loss, and a write that cannot go on
 // (a full pipe, a consumer that has stopped) gives way to a stop signal.
 #include "link/outcome.h"
+#include "link/unique_fd.h"
+#include "link/wait.h"
 
 #include <iosfwd>
 #include <streambuf>
@@ -21,10 +23,9 @@ void holdStandardDescriptors();
 // before is tried again.
 outcome<bool> writeOut(std::ostream& out, const std::string& text);
 
-// Writes bytes to a non-blocking descriptor, waiting for room with a poll beside
-// stopFd (-1 for none). False with errno set on a failure, EINTR when a stop came
-// first; what was not written then is dropped.
-bool writeWatchingStop(int fd, std::string_view bytes, int stopFd);
+// Writes bytes to a non-blocking descriptor, waiting for room in wait. False with errno
+// set on a failure, EINTR when a stop came first; what was not written then is dropped.
+bool writeWatchingStop(int fd, std::string_view bytes, oneWait& wait);
 
 // The buffer under the program's standard output: what is put is kept until a flush,
 // then written without blocking past a stop signal. A pipe, FIFO or terminal is opened
@@ -33,8 +34,7 @@ bool writeWatchingStop(int fd, std::string_view bytes, int stopFd);
 // sends; a regular file never waits long and is written as it is.
 class stopAwareOutput : public std::streambuf {
   public:
-    stopAwareOutput(int fd, int stopFd);
-    ~stopAwareOutput() override;
+    stopAwareOutput(int fd, oneWait& wait);
     stopAwareOutput(const stopAwareOutput&) = delete;
     stopAwareOutput& operator=(const stopAwareOutput&) = delete;
 
@@ -45,8 +45,8 @@ class stopAwareOutput : public std::streambuf {
 
   private:
     int fd_;
-    int stopFd_;
-    int ownFd_ = -1; // the descriptor opened anew, or -1
+    oneWait& wait_;
+    uniqueFd ownFd_; // the descriptor opened anew, if any
     bool socket_ = false;
     std::string pending_;
 };

@@ -31,7 +31,7 @@ sensorIdentity sensorSet::named() {
     return {options_.port, ""};
 }
 
-outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<slotProblem>& problems) {
+outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<std::string>& notes) {
     found_ = 0;
     if (!options_.port.empty()) {
         found_ = 1;
@@ -44,7 +44,7 @@ outcome<std::vector<sensorIdentity>> sensorSet::chosen(std::vector<slotProblem>&
     }
     for (const auto& line : listing->skipped)
         if (std::find(skipped_.begin(), skipped_.end(), line) == skipped_.end())
-            problems.push_back({std::nullopt, line});
+            notes.push_back(line);
     skipped_ = listing->skipped;
     const std::vector<sensorIdentity>& listed = listing->sensors;
     found_ = listed.size();
@@ -71,33 +71,38 @@ void sensorSet::forgetReplugged(const std::vector<sensorIdentity>& listed) {
     });
 }
 
+void sensorSet::fail(slot& s, const sensorIdentity& sensor, std::string why) {
+    reading r;
+    r.port = sensor.port;
+    r.serial = sensor.serial;
+    r.why = std::move(why);
+    s.failed.push_back(std::move(r));
+}
+
 sensorSet::slot sensorSet::next() {
     slot s;
-    auto listed = chosen(s.problems);
+    auto listed = chosen(s.notes);
     s.found = found_;
     if (!listed) {
-        // Nothing to ask: what was read before fails, or a sensor without a name, and its
-        // port is let go, so that the sensor keeps its number and a monitor may claim it.
+        // Nothing to ask: what was read before fails, and its port is let go, so that the
+        // sensor keeps its number and a monitor may claim it.
         open_.clear();
-        s.problems.push_back({sensorIdentity{}, listed.error()});
-        s.failed = known_.empty() ? std::vector<sensorIdentity>{{}} : known_;
+        s.nothing = listed.error();
+        for (const auto& k : known_)
+            fail(s, k, {}); // the listing's failure says why
         return s;
     }
     if (options_.all) {
         forgetReplugged(*listed);
         for (const auto& k : known_) {
-            if (std::find(listed->begin(), listed->end(), k) == listed->end()) {
-                s.failed.push_back(k);
-                s.problems.push_back({k, k.port + ": the sensor has gone"});
-            }
+            if (std::find(listed->begin(), listed->end(), k) == listed->end())
+                fail(s, k, k.port + ": the sensor has gone");
         }
         for (const auto& l : *listed)
             if (std::find(known_.begin(), known_.end(), l) == known_.end())
                 known_.push_back(l);
-        if (known_.empty()) {
-            s.failed.push_back({});
-            s.problems.push_back({sensorIdentity{}, "no sensor found among the serial ports"});
-        }
+        if (known_.empty())
+            s.nothing = "no sensor found among the serial ports";
     } else {
         known_ = *listed;
     }
@@ -111,16 +116,15 @@ sensorSet::slot sensorSet::next() {
     for (const auto& sensor : *listed) {
         auto at = open_.find(sensor);
         if (at == open_.end()) {
-            auto opened = linePort::open(sensor.port, busyUntil, stop_);
+            auto opened = linePort::open(sensor.port, busyUntil, wait_);
             if (!opened && opened.errorCode() == ECANCELED) {
                 s.stopped = true;
                 return s;
             }
             if (!opened) {
-                s.failed.push_back(sensor);
-                s.problems.push_back({sensor, opened.errorCode() == EBUSY
-                                                  ? sensor.port + " is in use by another program"
-                                                  : opened.error()});
+                fail(s, sensor,
+                     opened.errorCode() == EBUSY ? sensor.port + " is in use by another program"
+                                                 : opened.error());
                 continue;
             }
             at = open_.emplace(sensor, std::make_shared<linePort>(std::move(*opened))).first;

@@ -2,8 +2,10 @@
 // The sensors of a run from one reading to the next: which to ask at each, opened when
 // they are not open yet, and which cannot be asked, to be written as failed readings.
 #include "link/line_port.h"
-#include "read/sensors/port_choice.h"
+#include "link/wait.h"
 #include "read/read_options.h"
+#include "read/reading.h"
+#include "read/sensors/port_choice.h"
 
 #include <functional>
 #include <map>
@@ -18,29 +20,26 @@ namespace zepral {
 // The sensors that the listing offers at this moment; the program lists the machine's.
 using sensorListing = std::function<outcome<sensorList>()>;
 
-// Why a sensor cannot be asked, or a candidate was left out of the listing (no sensor:
-// reported as it comes, once while it lasts).
-struct slotProblem {
-    std::optional<sensorIdentity> sensor; // {} for none at all: nothing found
-    std::string text;
-};
-
 class sensorSet {
   public:
-    // A port that another program has is waited for, up to the options' time-out, unless
-    // stop (a descriptor, -1 for none) becomes readable first.
-    sensorSet(const readOptions& options, sensorListing listing, int stop = -1)
-        : options_(options), listing_(std::move(listing)), stop_(stop) {}
+    // A port that another program has is waited for in wait, up to the options'
+    // time-out, unless a stop comes first.
+    sensorSet(const readOptions& options, sensorListing listing, oneWait& wait)
+        : options_(options), listing_(std::move(listing)), wait_(wait) {}
 
     struct slot {
         std::vector<sensorIdentity> asked; // to ask, in the listing's order
         // Their open ports, in the same order; held here too, so that a port that
         // failed() lets go stays open for as long as the slot is in use.
         std::vector<std::shared_ptr<linePort>> ports;
-        std::vector<sensorIdentity> failed; // no port to ask: failed readings
-        std::vector<slotProblem> problems;  // why, a line each
         std::vector<bool> settleFirst;      // their last exchange went wrong
-        bool stopped = false;               // a stop came while a port was waited for
+        // Sensors with no port to ask: failed readings (noPort), each with its why.
+        std::vector<reading> failed;
+        // Why no sensor could be chosen at all; "" when some were.
+        std::string nothing;
+        // Candidates newly left out by the listing, a line each, said once while it lasts.
+        std::vector<std::string> notes;
+        bool stopped = false; // a stop came while a port was waited for
         // How many sensors the listing offered (the port named counts as one).
         std::size_t found = 0;
     };
@@ -70,8 +69,9 @@ class sensorSet {
   private:
     // The sensor of --port: the listed one that its path leads to, or the path alone.
     sensorIdentity named();
-    // A line in problems for each candidate newly left out by the listing.
-    outcome<std::vector<sensorIdentity>> chosen(std::vector<slotProblem>& problems);
+    // A line in notes for each candidate newly left out by the listing.
+    outcome<std::vector<sensorIdentity>> chosen(std::vector<std::string>& notes);
+    void fail(slot& s, const sensorIdentity& sensor, std::string why);
     // Forgets a sensor gone from the listing whose serial number is listed again now.
     void forgetReplugged(const std::vector<sensorIdentity>& listed);
 
@@ -79,7 +79,7 @@ class sensorSet {
     std::vector<std::string> skipped_;
     const readOptions& options_;
     sensorListing listing_;
-    int stop_;
+    oneWait& wait_;
     // --all: every sensor read in the run; otherwise the last one read.
     std::vector<sensorIdentity> known_;
     std::map<sensorIdentity, std::shared_ptr<linePort>> open_;

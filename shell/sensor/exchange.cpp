@@ -22,7 +22,7 @@ void send(std::span<const std::uint8_t> msg, const std::shared_ptr<serialPort>& 
 }
 
 void requestTemp(portSlot& ser, std::ostream& out) {
-    send(requestFrame, ser.load(std::memory_order_acquire), out);
+    send(zepral6nProtocol.request, ser.load(std::memory_order_acquire), out);
 }
 
 void requestTemp(portSlot& ser) { requestTemp(ser, std::cout); }

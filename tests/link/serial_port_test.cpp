@@ -358,7 +358,8 @@ TEST(SerialPort, CloseWakesAReadWithADeadline) {
 
 TEST(LinePort, DiscardInputDropsWhatWasNotReadYet) {
     ptyPair pty;
-    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now());
+    oneWait wait;
+    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now(), wait);
     ASSERT_TRUE(port) << port.error();
     pty.send("~G0111");
     ASSERT_TRUE(eventually([&] { return pty.waitingOnTerminal() == 6; }));
@@ -419,7 +420,8 @@ TEST(LinePort, AStopEndsTheWaitForALockedLine) {
     ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
     uniqueFd stopRead(stop[0]), stopWrite(stop[1]);
     ASSERT_EQ(::write(stopWrite.get(), "x", 1), 1);
-    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now() + 60s, stopRead.get());
+    oneWait wait(stopRead.get());
+    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now() + 60s, wait);
     EXPECT_FALSE(port);
     EXPECT_EQ(port.errorCode(), ECANCELED) << port.error();
 }
@@ -441,7 +443,8 @@ TEST(LinePort, TheCloseRestoresTheLineAsTheOpenFoundIt) {
          }},
         {"reader's line",
          [](const std::string& path) -> std::function<void()> {
-             auto line = linePort::open(path, std::chrono::steady_clock::now());
+             oneWait wait;
+             auto line = linePort::open(path, std::chrono::steady_clock::now(), wait);
              EXPECT_TRUE(line) << line.error();
              if (!line)
                  return [] {};

@@ -42,7 +42,7 @@ const optionsCase optionsCases[] = {
          EXPECT_EQ(o.port, "");
          EXPECT_EQ(o.count, 1u);
          EXPECT_EQ(o.timeout, 2s);
-         EXPECT_EQ(o.format, readFormat::text);
+         EXPECT_EQ(o.format, formatNamed("text"));
          EXPECT_EQ(o.output, "");
          EXPECT_FALSE(o.help || o.version);
      },
@@ -55,7 +55,7 @@ const optionsCase optionsCases[] = {
          EXPECT_EQ(o.count, 0u);
          EXPECT_EQ(o.interval, 200ms);
          EXPECT_EQ(o.timeout, 500ms);
-         EXPECT_EQ(o.format, readFormat::prometheus);
+         EXPECT_EQ(o.format, formatNamed("prometheus"));
          EXPECT_EQ(o.output, "/tmp/x.prom");
      },
      nullptr},
@@ -64,7 +64,7 @@ const optionsCase optionsCases[] = {
      [](const readOptions& o) {
          EXPECT_EQ(o.count, 3u);
          EXPECT_EQ(o.interval, 1250ms);
-         EXPECT_EQ(o.format, readFormat::csv);
+         EXPECT_EQ(o.format, formatNamed("csv"));
      },
      nullptr},
     {"IntervalOfExactlyTheLeastAndWithoutLeadingZero",
@@ -91,7 +91,7 @@ const optionsCase optionsCases[] = {
      nullptr},
     {"LaterOptionWins",
      {"--format", "json", "--format", "value"},
-     [](const readOptions& o) { EXPECT_EQ(o.format, readFormat::value); },
+     [](const readOptions& o) { EXPECT_EQ(o.format, formatNamed("value")); },
      nullptr},
     {"AllSensors",
      {"--all"},
@@ -146,7 +146,7 @@ const optionsCase optionsCases[] = {
          EXPECT_EQ(o.sensors, "/etc/s.toml");
          EXPECT_EQ(o.name, "Server room");
          EXPECT_EQ(o.unit, temperatureUnit::fahrenheit);
-         EXPECT_EQ(o.format, readFormat::influx);
+         EXPECT_EQ(o.format, formatNamed("influx"));
          EXPECT_FALSE(o.check);
      },
      nullptr},

@@ -25,6 +25,15 @@ using zepral::testing::fakeSensor;
 using zepral::testing::ptyPair;
 using zepral::testing::tempDir;
 
+// A run with the test's own schedule: slotWait stands for the wait between slots, and
+// says when a stop comes.
+int runWith(const readOptions& o, std::ostream& out, std::ostream& err,
+            std::function<bool(steadyClock::time_point)> slotWait, sensorListing listing = {},
+            sensorTable table = {}) {
+    oneWait wait;
+    return runReadings(o, {out, err, wait, std::move(listing), std::move(table), std::move(slotWait)});
+}
+
 struct slotCase {
     const char* name;
     std::chrono::milliseconds previous; // both from the start of the run
@@ -53,7 +62,7 @@ struct runCase {
     std::vector<std::string> replies;
     std::uint64_t count;
     int stopAtWait; // the wait that reports a stop request; 0 for none
-    readFormat format;
+    const readingFormat* format;
     std::string out;
     int exit;
     std::string err; // a part of what goes to standard error; "" for nothing at all
@@ -76,7 +85,7 @@ TEST_P(runTable, TakesTheReadingsAndEndsWithTheirStatus) {
     int waits = 0;
     std::ostringstream out, err;
     // Waits return at once: the schedule's timing is the grid test's and the program's.
-    int status = runReadings(o, out, err, {[&](auto) { return ++waits == c.stopAtWait; }});
+    int status = runWith(o, out, err, [&](auto) { return ++waits == c.stopAtWait; });
     EXPECT_EQ(status, c.exit);
     EXPECT_EQ(out.str(), c.out);
     if (c.err.empty())
@@ -92,7 +101,7 @@ const runCase runCases[] = {
      {"~G0235", "~G-012", "~G0000"},
      3,
      0,
-     readFormat::value,
+     formatNamed("value"),
      "23.5\n-1.2\n0.0\n",
      exitOk,
      ""},
@@ -100,11 +109,11 @@ const runCase runCases[] = {
      {"~G0235", "~G12a4", "~G0235"},
      3,
      0,
-     readFormat::value,
+     formatNamed("value"),
      "23.5\n\n",
      exitNotReading,
      "the reply \"12a4\" is not a reading"},
-    {"NoReplyInTime", {""}, 1, 0, readFormat::value, "\n", exitNoReply, "no reply within 0.3 s"},
+    {"NoReplyInTime", {""}, 1, 0, formatNamed("value"), "\n", exitNoReply, "no reply within 0.3 s"},
     {"UntilStoppedGoesOnAfterFailures",
      {"~G0235",
       "~G12\xb5"
@@ -112,11 +121,11 @@ const runCase runCases[] = {
       "", "~G0240"},
      0,
      4,
-     readFormat::value,
+     formatNamed("value"),
      "23.5\n\n\n24.0\n",
      exitOk,
      "the reply \"12\\xb54\" is not a reading"},
-    {"StopEndsARunWithACount", {"~G0235"}, 5, 2, readFormat::value, "23.5\n23.5\n", exitOk, ""},
+    {"StopEndsARunWithACount", {"~G0235"}, 5, 2, formatNamed("value"), "23.5\n23.5\n", exitOk, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadingRun, runTable, ::testing::ValuesIn(runCases),
@@ -132,12 +141,12 @@ class oneRun : public ::testing::Test {
         out.str("");
         err.str("");
         waits = 0;
-        return runReadings(o, out, err, {[this](auto) {
+        return runWith(o, out, err, [this](auto) {
                                ++waits;
                                if (atWait)
                                    atWait(waits);
                                return waits > 3;
-                           }});
+                           });
     }
     std::function<void(int)> atWait; // looks at the run at each wait, numbered from 1
 
@@ -158,14 +167,14 @@ void expectOneCsvHeader(const std::string& text, int readings) {
 TEST_F(oneRun, CsvHeaderOnceOnStandardOutput) {
     fakeSensor sensor(pty, {"~G0235"});
     o.count = 2;
-    o.format = readFormat::csv;
+    o.format = formatNamed("csv");
     ASSERT_EQ(run(), exitOk) << err.str();
     expectOneCsvHeader(out.str(), 2);
 }
 
 TEST_F(oneRun, AppendedCsvFileHasOneHeaderOverSeveralRuns) {
     fakeSensor sensor(pty, {"~G0235"});
-    o.format = readFormat::csv;
+    o.format = formatNamed("csv");
     o.output = dir / "log.csv";
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(run(), exitOk) << err.str();
@@ -177,7 +186,7 @@ TEST_F(oneRun, AppendedCsvFileHasOneHeaderOverSeveralRuns) {
 TEST_F(oneRun, PrometheusFileHoldsTheLastReadingOnly) {
     fakeSensor sensor(pty, {"~G0235", "~G-012"});
     o.count = 2;
-    o.format = readFormat::prometheus;
+    o.format = formatNamed("prometheus");
     o.output = dir / "zepral6n.prom";
     ASSERT_EQ(run(), exitOk) << err.str();
     const std::string text = zepral::testing::readFile(o.output);
@@ -191,7 +200,7 @@ TEST_F(oneRun, PrometheusFileHoldsTheLastReadingOnly) {
 TEST_F(oneRun, FileThatCannotBeWrittenEndsARunWithACount) {
     fakeSensor sensor(pty, {"~G0235"});
     o.count = 3;
-    o.format = readFormat::prometheus;
+    o.format = formatNamed("prometheus");
     o.output = dir / "missing/zepral6n.prom";
     EXPECT_EQ(run(), exitOutputFailed);
     EXPECT_EQ(waits, 0) << "the run went on after the failed write";
@@ -202,7 +211,7 @@ TEST_F(oneRun, FileThatCannotBeWrittenEndsARunWithACount) {
 TEST_F(oneRun, UntilStoppedAnOutputFailureIsReportedOnceAndTheRunGoesOn) {
     fakeSensor sensor(pty, {"~G0235"});
     o.count = 0;
-    o.format = readFormat::value;
+    o.format = formatNamed("value");
     o.output = dir / "missing/log";
     // The first two slots fail to write; the directory is back for the last two.
     atWait = [&](int wait) {
@@ -221,7 +230,7 @@ TEST_F(oneRun, UntilStoppedAFailureIsReportedWhenItStartsAndWhenItEnds) {
     fakeSensor sensor(pty, {"~G0235", "", "", "~G0240"});
     o.count = 0;
     o.timeout = 100ms;
-    o.format = readFormat::value;
+    o.format = formatNamed("value");
     EXPECT_EQ(run(), exitOk);
     EXPECT_EQ(out.str(), "23.5\n\n\n24.0\n");
     EXPECT_EQ(err.str(), "zepral6n-read: " + pty.path() + ": no reply within 0.1 s\n" +
@@ -231,7 +240,7 @@ TEST_F(oneRun, UntilStoppedAFailureIsReportedWhenItStartsAndWhenItEnds) {
 TEST_F(oneRun, ACountEndsAtAPortThatCannotBeOpenedAndWritesTheFailedReading) {
     o.port = dir / "ttyACM9";
     o.count = 3;
-    o.format = readFormat::csv;
+    o.format = formatNamed("csv");
     EXPECT_EQ(run(), exitNoPort);
     EXPECT_EQ(waits, 0);
     const std::string text = out.str();
@@ -242,7 +251,7 @@ TEST_F(oneRun, ACountEndsAtAPortThatCannotBeOpenedAndWritesTheFailedReading) {
 TEST_F(oneRun, UntilStoppedAPortThatCannotBeOpenedIsTriedAtEveryReading) {
     o.port = dir / "ttyACM9";
     o.count = 0;
-    o.format = readFormat::value;
+    o.format = formatNamed("value");
     EXPECT_EQ(run(), exitOk);
     EXPECT_EQ(out.str(), "\n\n\n\n") << "four failed readings, up to the stop at the fourth wait";
     // The failure is said once, when it starts, not at every slot.
@@ -259,16 +268,16 @@ TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
     dir.symlink(pty.path(), "ttyACM0");
     o.port = dir / "ttyACM0";
     o.count = 0;
-    o.format = readFormat::value;
+    o.format = formatNamed("value");
     // The first wait pulls the sensor, the third stops the run.
-    EXPECT_EQ(runReadings(o, out, err, {[&](auto) {
+    EXPECT_EQ(runWith(o, out, err, [&](auto) {
                               if (++waits == 1) {
                                   ::ioctl(pty.terminal(), TIOCVHANGUP);
                                   std::filesystem::remove(o.port);
                                   dir.symlink(replugged.path(), "ttyACM0");
                               }
                               return waits == 3;
-                          }}),
+                          }),
               exitOk);
     EXPECT_EQ(out.str(), "23.5\n\n24.1\n") << err.str();
 }
@@ -287,7 +296,7 @@ TEST_F(oneRun, ACheckNamesWhyThePortCouldNotBeOpened) {
 TEST_F(oneRun, PortThatIsNotATerminalCannotBeUsed) {
     dir.write("ttyACM0", "");
     o.port = dir / "ttyACM0";
-    o.format = readFormat::value;
+    o.format = formatNamed("value");
     EXPECT_EQ(run(), exitNoPort);
     EXPECT_EQ(out.str(), "\n") << "the failed reading";
     EXPECT_EQ(err.str().rfind("zepral6n-read: ", 0), 0u) << err.str();
@@ -301,18 +310,18 @@ class listedRun : public ::testing::Test {
     // atWait, when given, looks at the run at each wait (numbered from 1).
     int run(std::vector<std::vector<sensorIdentity>> listings, int stopAtWait,
             const std::function<void(int)>& atWait = {}) {
-        o.format = readFormat::csv;
+        o.format = formatNamed("csv");
         std::size_t call = 0;
         int waits = 0;
         auto listing = [&]() -> outcome<sensorList> {
             const auto& l = listings[std::min(call++, listings.size() - 1)];
             return sensorList{l, {}};
         };
-        return runReadings(o, out, err, {[&](auto) {
+        return runWith(o, out, err, [&](auto) {
                                if (atWait)
                                    atWait(waits + 1);
                                return ++waits == stopAtWait;
-                           }},
+                           },
                            listing);
     }
     // The CSV lines without their times and names (none of these sensors has one),
@@ -402,7 +411,7 @@ TEST_F(listedRun, APortNamedByALinkIsTheListedSensorWithItsSerialNumber) {
 }
 
 TEST_F(listedRun, ASerialNumberReachesTheTerminalEscaped) {
-    o.format = readFormat::value;
+    o.format = formatNamed("value");
     EXPECT_EQ(run({{{ptyA.path(), "SN\x1b]0;owned\x07"}, b()}}, 0), exitNoPort);
     EXPECT_NE(err.str().find("(serial number SN\\x1b]0;owned\\x07)"), std::string::npos)
         << err.str();
@@ -412,8 +421,8 @@ TEST_F(listedRun, AllFollowsSensorsAddedAndGone) {
     fakeSensor sa(ptyA, {"~G0235"}), sb(ptyB, {"~G0240"});
     o.all = true;
     o.count = 0;
-    o.format = readFormat::value;
-    const int status = runReadings(o, out, err, {[n = 0](auto) mutable { return ++n == 4; }},
+    o.format = formatNamed("value");
+    const int status = runWith(o, out, err, [n = 0](auto) mutable { return ++n == 4; },
                                    [&, call = 0]() mutable -> outcome<sensorList> {
                                        ++call;
                                        if (call == 1)

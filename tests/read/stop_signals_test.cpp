@@ -1,5 +1,7 @@
 #include "read/stop_signals.h"
 
+#include "link/wait.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -27,7 +29,7 @@ TEST(StopSignals, AStopSignalHeldIsTakenByTheWait) {
     const int status = inChild([] {
         holdStopSignals();
         ::raise(SIGTERM);
-        ::_exit(waitForStop(std::chrono::steady_clock::now() + std::chrono::seconds(5)) ? 0 : 1);
+        ::_exit(oneWait(stopDescriptor()).sleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5)) ? 0 : 1);
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
@@ -57,7 +59,7 @@ TEST(StopSignals, ARunStoppedEndsByItsSignal) {
         const int status = inChild([&] {
             holdStopSignals();
             ::raise(c.signal);
-            if (!waitForStop(std::chrono::steady_clock::now() + std::chrono::seconds(5)))
+            if (!oneWait(stopDescriptor()).sleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5)))
                 ::_exit(2);
             passOnStop();
         });

@@ -1,5 +1,7 @@
 #include "read/formats/temperature.h"
 
+#include "link/protocol.h"
+
 #include <gtest/gtest.h>
 
 namespace zepral {
@@ -19,7 +21,7 @@ void PrintTo(const offsetCase& c, std::ostream* os) {
 class writtenTemperature : public ::testing::TestWithParam<offsetCase> {};
 
 TEST_P(writtenTemperature, AddsTheOffsetAndRoundsHalfAwayFromZero) {
-    const auto tenths = replyTenths(GetParam().reply);
+    const auto tenths = signedTenths(GetParam().reply);
     ASSERT_TRUE(tenths);
     EXPECT_EQ(tenthsText(writtenTenths(*tenths, GetParam().offset, GetParam().unit)),
               GetParam().written);
@@ -62,11 +64,11 @@ INSTANTIATE_TEST_SUITE_P(, writtenTemperature, ::testing::ValuesIn(offsetCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReplyTenths, OnlyReadingsHaveTenths) {
-    EXPECT_EQ(replyTenths("0235"), 235);
-    EXPECT_EQ(replyTenths("-999"), -999);
-    EXPECT_EQ(replyTenths("+012"), 12);
-    EXPECT_EQ(replyTenths("12a4"), std::nullopt);
-    EXPECT_EQ(replyTenths("023"), std::nullopt);
+    EXPECT_EQ(signedTenths("0235"), 235);
+    EXPECT_EQ(signedTenths("-999"), -999);
+    EXPECT_EQ(signedTenths("+012"), 12);
+    EXPECT_EQ(signedTenths("12a4"), std::nullopt);
+    EXPECT_EQ(signedTenths("023"), std::nullopt);
 }
 
 } // namespace

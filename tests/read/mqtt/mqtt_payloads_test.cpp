@@ -1,4 +1,6 @@
 #include "read/mqtt/mqtt_payloads.h"
+
+#include "read/formats/format.h"
 #include "read/mqtt/reconnect_backoff.h"
 
 #include <gtest/gtest.h>
@@ -89,11 +91,11 @@ TEST(discoveryConfig, UnnamedSensorAndAnOddSerialStayValidJson) {
 }
 
 TEST(statePayload, TheJsonFormatsObjectWithoutTheLineEnd) {
-    reading r{std::chrono::system_clock::time_point(1797402545s), "/dev/ttyACM0", "5D8A3F21",
-              std::string("0235")};
+    reading r{std::chrono::system_clock::time_point(1797402545s), "/dev/ttyACM0", "5D8A3F21"};
+    r.status = readingStatus::ok;
+    r.tenths = 235;
     const std::string payload = statePayload(r);
-    EXPECT_EQ(payload + "\n",
-              formatReadings(readFormat::json, std::span<const reading>(&r, 1), false, 1));
+    EXPECT_EQ(payload + "\n", formatNamed("json")->slot({&r, 1}, {}));
     auto state = nlohmann::json::parse(payload);
     EXPECT_EQ(state["celsius"], 23.5);
     EXPECT_EQ(state["status"], "ok");

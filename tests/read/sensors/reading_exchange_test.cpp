@@ -21,14 +21,16 @@ using zepral::testing::ptyPair;
 
 // The line of pty, opened as the reader opens it; none (and a failure) when it cannot be.
 std::shared_ptr<linePort> openLine(const ptyPair& pty) {
-    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now());
+    oneWait wait;
+    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now(), wait);
     EXPECT_TRUE(port) << port.error();
     return port ? std::make_shared<linePort>(std::move(*port)) : nullptr;
 }
 
 replyOutcome takeReading(const std::shared_ptr<linePort>& port, std::chrono::microseconds timeout) {
     const std::shared_ptr<linePort> ports[] = {port};
-    return std::move(takeReadings(ports, timeout)->front());
+    oneWait wait;
+    return std::move(takeReadings(ports, timeout, wait)->front());
 }
 
 struct exchangeCase {
@@ -96,7 +98,8 @@ TEST(ReadingExchange, EachPortGetsItsOwnOutcomeInOneWait) {
     pc->close();
     fakeSensor sa(answers, {"~G0235"}), ss(silent, {""}), sn(negative, {"~G-012"});
     const std::shared_ptr<linePort> ports[] = {pa, ps, pc, pn};
-    auto got = takeReadings(ports, 300ms);
+    oneWait wait;
+    auto got = takeReadings(ports, 300ms, wait);
     ASSERT_TRUE(got);
     ASSERT_EQ(got->size(), 4u);
     EXPECT_EQ((*got)[0].value(), "0235");
@@ -134,7 +137,8 @@ TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
         ASSERT_EQ(::write(fds[1], "~G0241", 6), 6);
     });
     const std::shared_ptr<linePort> ports[] = {p1, p2};
-    auto got = takeReadings(ports, 2s);
+    oneWait wait;
+    auto got = takeReadings(ports, 2s, wait);
     sensors.join();
     ASSERT_TRUE(got);
     EXPECT_EQ((*got)[0].value(), "0235");
@@ -149,7 +153,8 @@ TEST(ReadingExchange, SilentSensorsShareOneTimeOut) {
     fakeSensor sa(a, {""}), sb(b, {""});
     const std::shared_ptr<linePort> ports[] = {pa, pb};
     const auto started = std::chrono::steady_clock::now();
-    auto got = takeReadings(ports, 2s);
+    oneWait wait;
+    auto got = takeReadings(ports, 2s, wait);
     const auto took = std::chrono::steady_clock::now() - started;
     ASSERT_TRUE(got);
     EXPECT_EQ((*got)[0].value(), std::nullopt);
@@ -171,7 +176,8 @@ TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
     });
     const auto started = std::chrono::steady_clock::now();
     const std::shared_ptr<linePort> ports[] = {port};
-    auto got = takeReadings(ports, 20s, stopRead.get());
+    oneWait wait(stopRead.get());
+    auto got = takeReadings(ports, 20s, wait);
     stopper.join();
     EXPECT_FALSE(got) << "a stopped wait gives no outcomes";
     // Far sooner than the time-out; the margin is for a loaded machine.

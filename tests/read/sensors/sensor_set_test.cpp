@@ -28,7 +28,8 @@ class namedPort : public ::testing::Test {
 };
 
 TEST_F(namedPort, AFailedSensorsPortLastsAsLongAsTheSlotThatHoldsIt) {
-    sensorSet sensors(options, noSensorListed);
+    oneWait wait;
+    sensorSet sensors(options, noSensorListed, wait);
     auto slot = sensors.next();
     ASSERT_EQ(slot.ports.size(), 1u);
     sensors.failed(slot.asked[0]);
@@ -39,7 +40,8 @@ TEST_F(namedPort, AFailedSensorsPortLastsAsLongAsTheSlotThatHoldsIt) {
 }
 
 TEST_F(namedPort, OnlyAfterAnExchangeWithoutAReadingIsTheLineLeftToSettle) {
-    sensorSet sensors(options, noSensorListed);
+    oneWait wait;
+    sensorSet sensors(options, noSensorListed, wait);
     auto slot = sensors.next();
     ASSERT_EQ(slot.settleFirst, std::vector<bool>{false});
     sensors.answered(slot.asked[0], false);

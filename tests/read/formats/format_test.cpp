@@ -1,4 +1,7 @@
-#include "read/formats/reading_format.h"
+#include "read/formats/format.h"
+
+#include "link/protocol.h"
+#include "read/formats/rfc3339_time.h"
 
 #include "support/time_zone.h"
 
@@ -17,22 +20,42 @@ using zepral::testing::zoneFixture;
 // 16.12.2026 07:29:05.250 in Berlin.
 const auto when = std::chrono::system_clock::from_time_t(1797402545) + 250ms;
 
-// A reading whose reply carried these four characters.
+// A reading whose reply carried these four characters, decoded as the run decodes it.
 reading replied(const char* four, std::string port = "/dev/ttyACM0", std::string serial = "") {
-    return {when, std::move(port), std::move(serial), four};
+    reading r{when, std::move(port), std::move(serial)};
+    r.tenths = zepral6nProtocol.tenths(four);
+    r.status = r.tenths ? readingStatus::ok : readingStatus::notReading;
+    if (!r.tenths)
+        r.reply = four;
+    return r;
+}
+// A reading without a reply (timeout) or without a port (noPort, missing).
+reading failed(readingStatus status, std::string port, std::string serial = "") {
+    reading r{when, std::move(port), std::move(serial)};
+    r.status = status;
+    return r;
 }
 const reading negative = replied("-012");
 const reading errReading = replied("12a4");
-const reading noReply{when, "/dev/ttyACM0", "", std::nullopt};
-const reading noPort{when, "/dev/ttyACM0", "", std::nullopt, true};
+const reading noReply = failed(readingStatus::timeout, "/dev/ttyACM0");
+const reading noPort = failed(readingStatus::noPort, "/dev/ttyACM0");
 
-std::string formatReading(readFormat format, const reading& r) {
+std::string formatReadings(const readingFormat* format, std::span<const reading> readings,
+                           bool named, std::size_t found,
+                           temperatureUnit unit = temperatureUnit::celsius) {
+    return format->slot(readings, {unit, named, found});
+}
+std::string formatHeader(const readingFormat* format,
+                         temperatureUnit unit = temperatureUnit::celsius) {
+    return format->header({unit, false, 0});
+}
+std::string formatReading(const readingFormat* format, const reading& r) {
     return formatReadings(format, std::span<const reading>(&r, 1), false, 1);
 }
 
 struct formatCase {
     const char* name;
-    readFormat format;
+    const readingFormat* format;
     reading r;
     std::string expected;
 };
@@ -66,68 +89,68 @@ const std::string promFound = "# HELP zepral6n_sensors_found How many sensors th
                               "zepral6n_sensors_found ";
 
 const formatCase formatCases[] = {
-    {"TextIsTheMonitorsLine", readFormat::text, replied("0235"), "16.12.2026 07:29:05:  23.5 C\n"},
-    {"TextNegative", readFormat::text, negative, "16.12.2026 07:29:05:  -1.2 C\n"},
-    {"TextErr", readFormat::text, errReading, "16.12.2026 07:29:05: Err\n"},
-    {"TextNoReply", readFormat::text, noReply, "16.12.2026 07:29:05: no reply\n"},
-    {"ValueIsTheNumberAlone", readFormat::value, replied("0235"), "23.5\n"},
-    {"ValueNegative", readFormat::value, negative, "-1.2\n"},
-    {"ValueBelowOneHasItsZero", readFormat::value, replied("0005"), "0.5\n"},
-    {"ValueLargest", readFormat::value, replied("9999"), "999.9\n"},
-    {"ValueErrIsAnEmptyLine", readFormat::value, errReading, "\n"},
-    {"ValueNoReplyIsAnEmptyLine", readFormat::value, noReply, "\n"},
-    {"TextNoPort", readFormat::text, noPort, "16.12.2026 07:29:05: no port\n"},
-    {"ValueNoPortIsAnEmptyLine", readFormat::value, noPort, "\n"},
-    {"CsvNoPort", readFormat::csv, noPort,
+    {"TextIsTheMonitorsLine", formatNamed("text"), replied("0235"), "16.12.2026 07:29:05:  23.5 C\n"},
+    {"TextNegative", formatNamed("text"), negative, "16.12.2026 07:29:05:  -1.2 C\n"},
+    {"TextErr", formatNamed("text"), errReading, "16.12.2026 07:29:05: Err\n"},
+    {"TextNoReply", formatNamed("text"), noReply, "16.12.2026 07:29:05: no reply\n"},
+    {"ValueIsTheNumberAlone", formatNamed("value"), replied("0235"), "23.5\n"},
+    {"ValueNegative", formatNamed("value"), negative, "-1.2\n"},
+    {"ValueBelowOneHasItsZero", formatNamed("value"), replied("0005"), "0.5\n"},
+    {"ValueLargest", formatNamed("value"), replied("9999"), "999.9\n"},
+    {"ValueErrIsAnEmptyLine", formatNamed("value"), errReading, "\n"},
+    {"ValueNoReplyIsAnEmptyLine", formatNamed("value"), noReply, "\n"},
+    {"TextNoPort", formatNamed("text"), noPort, "16.12.2026 07:29:05: no port\n"},
+    {"ValueNoPortIsAnEmptyLine", formatNamed("value"), noPort, "\n"},
+    {"CsvNoPort", formatNamed("csv"), noPort,
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,noport\n"},
-    {"JsonNoPort", readFormat::json, noPort,
+    {"JsonNoPort", formatNamed("json"), noPort,
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"noport\"}\n"},
-    {"CsvOk", readFormat::csv, replied("0235"),
+    {"CsvOk", formatNamed("csv"), replied("0235"),
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,23.5,ok\n"},
-    {"CsvNegative", readFormat::csv, negative,
+    {"CsvNegative", formatNamed("csv"), negative,
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,-1.2,ok\n"},
-    {"CsvErrHasNoValue", readFormat::csv, errReading,
+    {"CsvErrHasNoValue", formatNamed("csv"), errReading,
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,err\n"},
-    {"CsvNoReplyIsTimeout", readFormat::csv, noReply,
+    {"CsvNoReplyIsTimeout", formatNamed("csv"), noReply,
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,,,,timeout\n"},
-    {"CsvQuotesAPortWithACommaOrQuote", readFormat::csv, replied("0235", "/tmp/a,b\"c"),
+    {"CsvQuotesAPortWithACommaOrQuote", formatNamed("csv"), replied("0235", "/tmp/a,b\"c"),
      "2026-12-16T07:29:05.250+01:00,\"/tmp/a,b\"\"c\",,,23.5,ok\n"},
-    {"CsvSerialNumber", readFormat::csv, replied("0235", "/dev/ttyACM0", "SN,1"),
+    {"CsvSerialNumber", formatNamed("csv"), replied("0235", "/dev/ttyACM0", "SN,1"),
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,\"SN,1\",,23.5,ok\n"},
     // A device's serial string is whatever bytes it sends: a control character must not
     // reach a terminal or a spreadsheet as it is.
-    {"CsvSerialNumberWithControlBytesEscaped", readFormat::csv,
+    {"CsvSerialNumberWithControlBytesEscaped", formatNamed("csv"),
      replied("0235", "/dev/ttyACM0", "SN\x1b[2J\\\xff"),
      "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN\\x1b[2J\\x5c\\xff,,23.5,ok\n"},
-    {"JsonSerialNumber", readFormat::json, replied("0235", "/dev/ttyACM0", "SN\"1"),
+    {"JsonSerialNumber", formatNamed("json"), replied("0235", "/dev/ttyACM0", "SN\"1"),
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":\"SN\\\"1\",\"name\":null,"
      "\"celsius\":23.5,\"status\":\"ok\"}\n"},
-    {"JsonOk", readFormat::json, replied("0235"),
+    {"JsonOk", formatNamed("json"), replied("0235"),
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":23.5,"
      "\"status\":\"ok\"}\n"},
-    {"JsonErrIsNull", readFormat::json, errReading,
+    {"JsonErrIsNull", formatNamed("json"), errReading,
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"err\"}\n"},
-    {"JsonNoReplyIsNull", readFormat::json, noReply,
+    {"JsonNoReplyIsNull", formatNamed("json"), noReply,
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
      "ttyACM0\",\"serial\":null,\"name\":null,\"celsius\":null,"
      "\"status\":\"timeout\"}\n"},
-    {"JsonEscapesThePort", readFormat::json, replied("0235", "/tmp/a\"b\\c\nd"),
+    {"JsonEscapesThePort", formatNamed("json"), replied("0235", "/tmp/a\"b\\c\nd"),
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
      "\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
-    {"PrometheusOk", readFormat::prometheus, replied("0235"),
+    {"PrometheusOk", formatNamed("prometheus"), replied("0235"),
      promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 1\n" +
          promFound + "1\n"},
-    {"PrometheusFailureLeavesTheTemperatureOut", readFormat::prometheus, errReading,
+    {"PrometheusFailureLeavesTheTemperatureOut", formatNamed("prometheus"), errReading,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
          "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n" + promFound +
          "1\n"},
-    {"PrometheusNoPortIsAFailedReading", readFormat::prometheus, noPort,
+    {"PrometheusNoPortIsAFailedReading", formatNamed("prometheus"), noPort,
      promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
          "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n" + promFound +
          "1\n"},
@@ -138,9 +161,9 @@ INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatC
 
 TEST(ReadingFormat, PrometheusWithoutASensorHasNoSeriesWithEmptyLabels) {
     // What the run writes when the listing found no sensor: a failed reading of nobody.
-    const reading nobody{when, "", "", std::nullopt, true};
+    const reading nobody = failed(readingStatus::noPort, "");
     EXPECT_EQ(
-        formatReadings(readFormat::prometheus, std::span<const reading>(&nobody, 1), false, 0),
+        formatReadings(formatNamed("prometheus"), std::span<const reading>(&nobody, 1), false, 0),
         promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) +
             promRest.substr(0, promRest.find("zepral6n_reading_timestamp_seconds{")) +
             promRest.substr(promRest.find("# HELP zepral6n_reading_ok")) + promFound + "0\n");
@@ -148,7 +171,7 @@ TEST(ReadingFormat, PrometheusWithoutASensorHasNoSeriesWithEmptyLabels) {
 
 TEST(ReadingFormat, PrometheusEscapesTheLabels) {
     const std::string text =
-        formatReading(readFormat::prometheus, replied("0235", "/tmp/a\"b\\c\nd", "S\"N\\1"));
+        formatReading(formatNamed("prometheus"), replied("0235", "/tmp/a\"b\\c\nd", "S\"N\\1"));
     EXPECT_NE(text.find("zepral6n_reading_ok{port=\"/tmp/"
                         "a\\\"b\\\\c\\nd\",serial=\"S\\\"N\\\\1\",name=\"\"} 1\n"),
               std::string::npos)
@@ -183,12 +206,12 @@ TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
             escaped += c.written[i];
         }
     }
-    EXPECT_EQ(formatReading(readFormat::json, r),
+    EXPECT_EQ(formatReading(formatNamed("json"), r),
               "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"" + escaped +
                   "\",\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n");
-    EXPECT_EQ(formatReading(readFormat::csv, r),
+    EXPECT_EQ(formatReading(formatNamed("csv"), r),
               "2026-12-16T07:29:05.250+01:00," + c.written + ",,,23.5,ok\n");
-    const std::string prom = formatReading(readFormat::prometheus, r);
+    const std::string prom = formatReading(formatNamed("prometheus"), r);
     EXPECT_NE(
         prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\",name=\"\"} 1\n"),
         std::string::npos)
@@ -219,30 +242,30 @@ INSTANTIATE_TEST_SUITE_P(ReadingFormat, portNameTable, ::testing::ValuesIn(portN
 
 // Two sensors in one slot: the one with a serial number answered, the other did not.
 const reading twoSensors[] = {replied("0235", "/dev/ttyACM0", "SN-0A"),
-                              {when, "/dev/ttyACM1", "", std::nullopt}};
+                              failed(readingStatus::timeout, "/dev/ttyACM1")};
 
 struct slotCase {
     const char* name;
-    readFormat format;
+    const readingFormat* format;
     std::string expected;
 };
 
 TEST(ReadingFormat, TwoSensorsInEveryFormat) {
     const slotCase cases[] = {
-        {"Text", readFormat::text,
+        {"Text", formatNamed("text"),
          "/dev/ttyACM0 16.12.2026 07:29:05:  23.5 C\n"
          "/dev/ttyACM1 16.12.2026 07:29:05: no reply\n"},
-        {"Value", readFormat::value, "23.5\n\n"},
-        {"Csv", readFormat::csv,
+        {"Value", formatNamed("value"), "23.5\n\n"},
+        {"Csv", formatNamed("csv"),
          "2026-12-16T07:29:05.250+01:00,/dev/ttyACM0,SN-0A,,23.5,ok\n"
          "2026-12-16T07:29:05.250+01:00,/dev/ttyACM1,,,,timeout\n"},
-        {"Json", readFormat::json,
+        {"Json", formatNamed("json"),
          "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/"
          "ttyACM0\",\"serial\":\"SN-0A\",\"name\":null,"
          "\"celsius\":23.5,\"status\":\"ok\"}\n"
          "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
          "\"name\":null,\"celsius\":null,\"status\":\"timeout\"}\n"},
-        {"Prometheus", readFormat::prometheus,
+        {"Prometheus", formatNamed("prometheus"),
          "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
          "degrees Celsius.\n"
          "# TYPE zepral6n_temperature_celsius gauge\n"
@@ -280,13 +303,13 @@ const reading tableSlot[] = {
     tableSensor(replied("0235", "/dev/ttyACM0", "5D8A3F21"), "Server room", -0.4),
     tableSensor(replied("-182", "/dev/ttyACM1", "A1-0007"), "Freezer", 0),
     replied("0240", "/dev/ttyACM2", "X-1"),
-    tableSensor({when, "", "B-9", std::nullopt, true}, "Garage", 0.25),
-    {when, "", "GONE", std::nullopt, true},
+    tableSensor(failed(readingStatus::missing, "", "B-9"), "Garage", 0.25),
+    failed(readingStatus::missing, "", "GONE"),
 };
 
 struct tableSlotCase {
     const char* name;
-    readFormat format;
+    const readingFormat* format;
     temperatureUnit unit;
     std::string expected;
 };
@@ -296,29 +319,29 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
     constexpr auto F = temperatureUnit::fahrenheit;
     const std::string t = "2026-12-16T07:29:05.250+01:00";
     const tableSlotCase cases[] = {
-        {"Text", readFormat::text, C,
+        {"Text", formatNamed("text"), C,
          "Server room 16.12.2026 07:29:05:  23.1 C\n"
          "Freezer 16.12.2026 07:29:05: -18.2 C\n"
          "/dev/ttyACM2 16.12.2026 07:29:05:  24.0 C\n"
          "Garage 16.12.2026 07:29:05: no port\n"
          "GONE 16.12.2026 07:29:05: no port\n"},
-        {"TextFahrenheit", readFormat::text, F,
+        {"TextFahrenheit", formatNamed("text"), F,
          "Server room 16.12.2026 07:29:05:  73.6 F\n"
          "Freezer 16.12.2026 07:29:05:  -0.8 F\n"
          "/dev/ttyACM2 16.12.2026 07:29:05:  75.2 F\n"
          "Garage 16.12.2026 07:29:05: no port\n"
          "GONE 16.12.2026 07:29:05: no port\n"},
-        {"Value", readFormat::value, C, "23.1\n-18.2\n24.0\n\n\n"},
-        {"ValueFahrenheit", readFormat::value, F, "73.6\n-0.8\n75.2\n\n\n"},
-        {"Csv", readFormat::csv, C,
+        {"Value", formatNamed("value"), C, "23.1\n-18.2\n24.0\n\n\n"},
+        {"ValueFahrenheit", formatNamed("value"), F, "73.6\n-0.8\n75.2\n\n\n"},
+        {"Csv", formatNamed("csv"), C,
          t + ",/dev/ttyACM0,5D8A3F21,Server room,23.1,ok\n" + t +
              ",/dev/ttyACM1,A1-0007,Freezer,-18.2,ok\n" + t + ",/dev/ttyACM2,X-1,,24.0,ok\n" + t +
              ",,B-9,Garage,,noport\n" + t + ",,GONE,,,noport\n"},
-        {"CsvFahrenheit", readFormat::csv, F,
+        {"CsvFahrenheit", formatNamed("csv"), F,
          t + ",/dev/ttyACM0,5D8A3F21,Server room,73.6,ok\n" + t +
              ",/dev/ttyACM1,A1-0007,Freezer,-0.8,ok\n" + t + ",/dev/ttyACM2,X-1,,75.2,ok\n" + t +
              ",,B-9,Garage,,noport\n" + t + ",,GONE,,,noport\n"},
-        {"Json", readFormat::json, C,
+        {"Json", formatNamed("json"), C,
          "{\"time\":\"" + t +
              "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
              "room\",\"celsius\":23.1,\"status\":\"ok\"}\n"
@@ -338,7 +361,7 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
              t +
              "\",\"port\":\"\",\"serial\":\"GONE\",\"name\":null,\"celsius\":null,"
              "\"status\":\"noport\"}\n"},
-        {"JsonFahrenheit", readFormat::json, F,
+        {"JsonFahrenheit", formatNamed("json"), F,
          "{\"time\":\"" + t +
              "\",\"port\":\"/dev/ttyACM0\",\"serial\":\"5D8A3F21\",\"name\":\"Server "
              "room\",\"fahrenheit\":73.6,\"status\":\"ok\"}\n"
@@ -359,7 +382,7 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
              "\",\"port\":\"\",\"serial\":\"GONE\",\"name\":null,\"fahrenheit\":null,"
              "\"status\":\"noport\"}\n"},
         // Prometheus and line protocol stay in degrees Celsius.
-        {"PrometheusIgnoresTheUnit", readFormat::prometheus, F,
+        {"PrometheusIgnoresTheUnit", formatNamed("prometheus"), F,
          "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
          "degrees Celsius.\n"
          "# TYPE zepral6n_temperature_celsius gauge\n"
@@ -391,7 +414,7 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
          "zepral6n_reading_ok{port=\"\",serial=\"B-9\",name=\"Garage\"} 0\n"
          "zepral6n_reading_ok{port=\"\",serial=\"GONE\",name=\"\"} 0\n" +
              promFound + "3\n"},
-        {"InfluxIgnoresTheUnit", readFormat::influx, F,
+        {"InfluxIgnoresTheUnit", formatNamed("influx"), F,
          "zepral6n,name=Server\\ room,port=/dev/ttyACM0,serial=5D8A3F21 celsius=23.1,ok=true "
          "1797402545250000000\n"
          "zepral6n,name=Freezer,port=/dev/ttyACM1,serial=A1-0007 celsius=-18.2,ok=true "
@@ -405,26 +428,26 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(formatReadings(c.format, tableSlot, true, 3, c.unit), c.expected);
     }
-    EXPECT_EQ(formatHeader(readFormat::csv, F), "time,port,serial,name,fahrenheit,status\n");
+    EXPECT_EQ(formatHeader(formatNamed("csv"), F), "time,port,serial,name,fahrenheit,status\n");
 }
 
 TEST(ReadingFormat, TextLinesOfARunOverEverySensorNameThePortAlsoWhenOneIsRead) {
     zoneFixture zone("Europe/Berlin");
     const reading one = replied("0235");
-    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&one, 1), true, 1),
+    EXPECT_EQ(formatReadings(formatNamed("text"), std::span<const reading>(&one, 1), true, 1),
               "/dev/ttyACM0 16.12.2026 07:29:05:  23.5 C\n");
 }
 
 TEST(ReadingFormat, TextLineOfARunOverEverySensorWithoutAnyStartsWithItsTime) {
     zoneFixture zone("Europe/Berlin");
-    const reading nobody{when, "", "", std::nullopt, true};
-    EXPECT_EQ(formatReadings(readFormat::text, std::span<const reading>(&nobody, 1), true, 0),
+    const reading nobody = failed(readingStatus::noPort, "");
+    EXPECT_EQ(formatReadings(formatNamed("text"), std::span<const reading>(&nobody, 1), true, 0),
               "16.12.2026 07:29:05: no port\n");
 }
 
 TEST(ReadingFormat, OnlyCsvHasAHeader) {
-    EXPECT_EQ(formatHeader(readFormat::csv), "time,port,serial,name,celsius,status\n");
-    for (auto f : {readFormat::text, readFormat::value, readFormat::json, readFormat::prometheus})
+    EXPECT_EQ(formatHeader(formatNamed("csv")), "time,port,serial,name,celsius,status\n");
+    for (auto f : {formatNamed("text"), formatNamed("value"), formatNamed("json"), formatNamed("prometheus")})
         EXPECT_EQ(formatHeader(f), "");
 }
 
