@@ -10,6 +10,8 @@ const char* statusName(readingStatus status) {
         return "timeout";
     case readingStatus::notReading:
         return "err";
+    case readingStatus::busy:
+        return "busy";
     case readingStatus::noPort:
     case readingStatus::missing:
         break;

@@ -12,6 +12,7 @@ enum class readingStatus {
     timeout,    // no reply in time
     notReading, // a reply that carries no temperature
     noPort,     // no port to ask: none found, it could not be opened, or it failed
+    busy,       // the port stayed in use by another program for the whole wait
     missing,    // a sensor of the table that the listing does not offer
 };
 
@@ -29,8 +30,8 @@ struct reading {
     std::string why = {};           // a failed reading: what went wrong, in words
 };
 
-// The status as the formats write it: ok, timeout, err or noport (a table's sensor that
-// is missing has no port either).
+// The status as the formats write it: ok, timeout, err, noport or busy (a table's sensor
+// that is missing has no port either).
 const char* statusName(readingStatus status);
 
 // A reading that names no sensor at all: none could be found, and there is no port or

@@ -61,6 +61,7 @@ int exitFor(readingStatus s) {
         return exitNotReading;
     case readingStatus::timeout:
         return exitNoReply;
+    case readingStatus::busy:
     case readingStatus::noPort:
     case readingStatus::missing:
         break;

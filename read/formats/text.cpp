@@ -19,6 +19,8 @@ std::string shown(const reading& r, temperatureUnit unit) {
         return "Err";
     case readingStatus::timeout:
         return "no reply";
+    case readingStatus::busy:
+        return "in use by another program";
     case readingStatus::noPort:
     case readingStatus::missing:
         break;
