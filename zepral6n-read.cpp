@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         table = std::move(*read);
     }
 
-    // 5. SIGINT and SIGTERM end the run between readings, or at once in a wait for a
-    // reply or for room on standard output; never in the middle of a write.
+    // 5. SIGINT, SIGTERM and SIGHUP end the run between readings, or at once in a wait
+    // for a reply, a port or room on standard output; never in the middle of a write.
     holdStopSignals();
 
     // 6. The readings; the exit status says how they went. Everything that waits waits

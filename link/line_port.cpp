@@ -12,9 +12,6 @@ namespace {
 
 using steadyClock = std::chrono::steady_clock;
 
-// How often a busy line is tried again: readers hold it for milliseconds.
-constexpr auto busyRetry = std::chrono::milliseconds(10);
-
 bool setLineSize(int fd) {
     termios t{};
     if (::tcgetattr(fd, &t) != 0)
@@ -70,27 +67,29 @@ claim take(int fd) {
 
 outcome<linePort> linePort::open(const std::string& path, steadyClock::time_point busyUntil,
                                  oneWait& wait) {
-    linePort port;
     for (;;) {
-        // Non-blocking, so that the open never waits for a carrier.
-        uniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-        if (!opened && errno != EBUSY)
-            return fileFailure("open", path);
-        // A line claimed by another is busy as the kernel fails an unprivileged open of
-        // it; a busy line is closed untouched.
-        const claim got = opened ? take(opened.get()) : claim::busy;
-        if (got == claim::failed)
-            return fileFailure("lock", path);
-        if (got == claim::ours) {
-            port.fd_ = std::move(opened);
-            break;
-        }
-        opened.reset();
-        if (steadyClock::now() >= busyUntil)
-            return fileFailure("open", path, EBUSY);
+        auto port = tryOpen(path);
+        if (port || port.errorCode() != EBUSY || steadyClock::now() >= busyUntil)
+            return port;
         if (wait.sleepUntil(std::min(busyUntil, steadyClock::now() + busyRetry)))
             return fileFailure("open", path, ECANCELED);
     }
+}
+
+outcome<linePort> linePort::tryOpen(const std::string& path) {
+    linePort port;
+    // Non-blocking, so that the open never waits for a carrier.
+    uniqueFd opened(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!opened && errno != EBUSY)
+        return fileFailure("open", path);
+    // A line claimed by another is busy as the kernel fails an unprivileged open of it;
+    // a busy line is closed untouched.
+    const claim got = opened ? take(opened.get()) : claim::busy;
+    if (got == claim::failed)
+        return fileFailure("lock", path);
+    if (got == claim::busy)
+        return fileFailure("open", path, EBUSY);
+    port.fd_ = std::move(opened);
 
     const int fd = port.fd_.get();
     // Kept to be put back at the close: a mistyped path may name a console.
@@ -144,6 +143,13 @@ ioResult linePort::writeSome(std::span<const std::uint8_t> bytes) {
     } while (n < 0 && errno == EINTR); // restartable: nothing was written
     if (n < 0)
         return systemFailure(errno);
+    return static_cast<std::size_t>(n);
+}
+
+std::size_t linePort::waitingInput() const {
+    int n = 0;
+    if (!fd_ || ::ioctl(fd_.get(), FIONREAD, &n) != 0 || n < 0)
+        return 0;
     return static_cast<std::size_t>(n);
 }
 

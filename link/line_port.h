@@ -23,6 +23,11 @@ class linePort {
     // stop with ECANCELED.
     static outcome<linePort> open(const std::string& path,
                                   std::chrono::steady_clock::time_point busyUntil, oneWait& wait);
+    // Opens path once, without waiting: a line that another program has fails with
+    // EBUSY, for a caller that waits in a wait of its own.
+    static outcome<linePort> tryOpen(const std::string& path);
+    // How often a busy line is worth trying again: readers hold it for milliseconds.
+    static constexpr std::chrono::milliseconds busyRetry{10};
     linePort(linePort&&) = default;
     linePort& operator=(linePort&&) = delete;
     ~linePort() { close(); }
@@ -34,6 +39,8 @@ class linePort {
     ioResult writeSome(std::span<const std::uint8_t> bytes);
     // Drops what has arrived and not been read yet.
     ioResult discardInput();
+    // How many bytes have arrived and not been read yet; 0 when the kernel cannot say.
+    std::size_t waitingInput() const;
     // Blocking reads and writes from now on, for a caller that waits in them.
     void setBlocking();
     // Gives the line back: unsent output dropped, the settings found at the open put

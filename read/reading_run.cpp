@@ -8,6 +8,7 @@
 #include "read/sensors/reading_exchange.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 #include <tuple>
@@ -29,9 +30,12 @@ reading readingOf(const sensorIdentity& sensor, const replyOutcome& reply,
     reading r;
     r.port = sensor.port;
     r.serial = sensor.serial;
-    if (!reply) {
+    if (!reply && reply.errorCode() == EBUSY) {
+        r.status = readingStatus::busy;
+        r.why = sensor.port + " is in use by another program";
+    } else if (!reply) {
         r.status = readingStatus::noPort;
-        r.why = sensor.port + ": " + reply.error();
+        r.why = reply.error();
     } else if (!*reply) {
         r.status = readingStatus::timeout;
         r.why = "no reply within " + seconds(timeout) + " s";
@@ -112,16 +116,16 @@ reading unknownName(const std::string& name, const sensorTable& table) {
 // One slot of the run: the sensors chosen, asked and turned into readings.
 class slotTaker {
   public:
-    slotTaker(const readOptions& options, const runPlace& place, failureLog& log)
+    slotTaker(const readOptions& options, const runPlace& place, readingSink& sink,
+              failureLog& log)
         : options_(options), place_(place), log_(log),
-          sensors_(options, place.listing ? place.listing : [] { return listSensors(); },
-                   place.wait) {}
+          sensors_(
+              options, place.listing ? place.listing : [] { return listSensors(); },
+              [&sink](const sensorIdentity& sensor) { return sink.wants(sensor); }) {}
 
     // The readings of the next slot, failed ones too; none when a stop came first.
     std::optional<std::vector<reading>> take(std::size_t& found) {
         auto s = sensors_.next();
-        if (s.stopped)
-            return std::nullopt;
         found = s.found;
         for (const auto& line : s.notes)
             log_.note(line);
@@ -130,7 +134,10 @@ class slotTaker {
         for (const auto& f : s.failed)
             if (!f.why.empty())
                 log_.failing({f.port, f.serial}, f.why);
-        auto replies = takeReadings(s.ports, options_.timeout, place_.wait, s.settleFirst);
+        std::vector<portRequest> requests;
+        for (std::size_t i = 0; i < s.asked.size(); ++i)
+            requests.push_back({s.asked[i].port, s.settleFirst[i]});
+        auto replies = takeReadings(requests, options_.timeout, place_.wait);
         if (!replies)
             return std::nullopt; // the readings under way are dropped
         std::vector<reading> readings;
@@ -141,6 +148,8 @@ class slotTaker {
             if (r.status == readingStatus::noPort) {
                 log_.failing(sensor, r.why);
                 sensors_.failed(sensor);
+            } else if (r.status == readingStatus::busy) {
+                log_.failing(sensor, r.why);
             } else {
                 sensors_.answered(sensor, r.status == readingStatus::ok);
             }
@@ -244,7 +253,7 @@ int runReadings(const readOptions& options, const runPlace& given) {
         chosen.serial = named->serial;
     }
 
-    slotTaker slots(chosen, place, log);
+    slotTaker slots(chosen, place, sink, log);
     const auto slotWait = place.slotWait ? place.slotWait : [&place](steadyClock::time_point t) {
         return place.wait.sleepUntil(t);
     };

@@ -3,6 +3,7 @@
 // file, a monitoring plugin's check, an MQTT broker) is one sink. The run schedules,
 // reads and hands each slot to its sink; it knows none of them.
 #include "link/outcome.h"
+#include "link/port_scan.h"
 #include "read/reading.h"
 
 #include <cstddef>
@@ -19,6 +20,9 @@ struct slotReadings {
 class readingSink {
   public:
     virtual ~readingSink() = default;
+    // Whether a sensor's readings are of use here at all; one that is not is not even
+    // asked, so that its port is left alone.
+    virtual bool wants(const sensorIdentity& /*sensor*/) { return true; }
     // One slot. A failure is the sink's own (its file, standard output), in words.
     virtual outcome<bool> put(const slotReadings& slot) = 0;
     // The end of the run; stopped when a stop ended it before a slot was complete.

@@ -20,7 +20,7 @@ uniqueFd& descriptor() {
 void holdStopSignals() {
     sigset_t held;
     ::sigemptyset(&held);
-    for (int sig : {SIGINT, SIGTERM}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction now {};
         if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN)
             ::sigaddset(&held, sig);
@@ -41,7 +41,7 @@ void passOnStop() {
     sigset_t pending;
     if (::sigpending(&pending) != 0)
         return;
-    for (int sig : {SIGTERM, SIGINT}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         if (::sigismember(&pending, sig) != 1)
             continue;
         ::signal(sig, SIG_DFL);

@@ -1,11 +1,11 @@
 #pragma once
-// SIGINT and SIGTERM as requests to stop: held, so that they never cut a write short,
-// and taken by the run's waits, the wait for a reply among them.
+// SIGINT, SIGTERM and SIGHUP (the terminal or the session gone) as requests to stop:
+// held, so that they never cut a write short, and taken by the run's one wait.
 #include <chrono>
 
 namespace zepral {
 
-// From now on the two signals stay pending instead of ending the process, and
+// From now on the three signals stay pending instead of ending the process, and
 // stopDescriptor() is readable while one is. A signal that the process was started
 // with ignored (nohup, a background job of a script) stays ignored. Call it before
 // any thread is started.

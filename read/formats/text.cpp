@@ -8,13 +8,11 @@
 namespace zepral {
 namespace {
 
-std::string shown(const reading& r, temperatureUnit unit) {
-    switch (r.status) {
-    case readingStatus::ok: {
-        const std::string value = valueText(r, unit);
-        return std::string(value.size() < 5 ? 5 - value.size() : 0, ' ') + value + " " +
-               unitSymbol(unit);
-    }
+// What a failed reading shows in place of the value.
+const char* failureShown(readingStatus status) {
+    switch (status) {
+    case readingStatus::ok:
+        break;
     case readingStatus::notReading:
         return "Err";
     case readingStatus::timeout:
@@ -26,6 +24,14 @@ std::string shown(const reading& r, temperatureUnit unit) {
         break;
     }
     return "no port";
+}
+
+std::string shown(const reading& r, temperatureUnit unit) {
+    if (r.status != readingStatus::ok)
+        return failureShown(r.status);
+    const std::string value = valueText(r, unit);
+    return std::string(value.size() < 5 ? 5 - value.size() : 0, ' ') + value + " " +
+           unitSymbol(unit);
 }
 
 std::string noHeader(const formatContext&) {

@@ -23,13 +23,8 @@ void mqttPublisher::put(std::span<const reading> readings) {
     for (const reading& r : readings) {
         if (r.port.empty() && r.serial.empty())
             continue; // no sensor at all, which the listing's failure has said
-        if (r.serial.empty()) {
-            if (skipped_.insert(r.port).second)
-                report_(r.port + ": no USB serial number, so not published over MQTT (Home "
-                                 "Assistant needs an identifier that lasts)");
-            continue;
-        }
-        skipped_.erase(r.port);
+        if (r.serial.empty())
+            continue; // never asked for: the session does not want it
         const std::string id = topicId(r.serial);
         const bool ok = r.status == readingStatus::ok;
         auto [at, added] = sensors_.try_emplace(id);

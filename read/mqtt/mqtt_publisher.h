@@ -25,8 +25,7 @@ class mqttPublisher {
         : topics_(std::move(topics)), version_(std::move(version)), publish_(std::move(publish)),
           report_(std::move(report)) {}
 
-    // A slot's readings. A sensor without a serial number is skipped, said once: Home
-    // Assistant needs an identifier that lasts across ports and reboots.
+    // A slot's readings, of sensors with a serial number.
     void put(std::span<const reading> readings);
 
     // At every connect: the bridge online, then each sensor's config, availability and
@@ -49,7 +48,6 @@ class mqttPublisher {
     publishFn publish_;
     std::function<void(const std::string&)> report_;
     std::map<std::string, sensorState> sensors_; // by topic id
-    std::set<std::string> skipped_;              // ports said to have no serial number
 };
 
 } // namespace zepral

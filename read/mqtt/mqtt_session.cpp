@@ -8,7 +8,7 @@
 namespace zepral {
 
 mqttSession::mqttSession(mqttSettings settings, mqttTopics topics, reportFn report)
-    : publisher_(
+    : report_(report), publisher_(
           topics, ZEPRAL_VERSION,
           [this](const std::string& topic, const std::string& payload, int qos, bool retain) {
               client_.publish(topic, payload, qos, retain);
@@ -37,6 +37,17 @@ outcome<std::unique_ptr<mqttSession>> mqttSession::open(const readOptions& optio
     settings.clientId = "zepral6n-" + topics.host + "-" + std::to_string(::getpid());
     settings.willTopic = topics.bridgeStatus();
     return std::make_unique<mqttSession>(std::move(settings), std::move(topics), std::move(report));
+}
+
+bool mqttSession::wants(const sensorIdentity& sensor) {
+    if (!sensor.serial.empty()) {
+        skipped_.erase(sensor.port);
+        return true;
+    }
+    if (skipped_.insert(sensor.port).second)
+        report_(sensor.port + ": no USB serial number, so not published over MQTT (Home "
+                              "Assistant needs an identifier that lasts)");
+    return false;
 }
 
 void mqttSession::finish(bool) {

@@ -8,6 +8,7 @@
 #include "read/reading_sink.h"
 
 #include <memory>
+#include <set>
 
 namespace zepral {
 
@@ -19,6 +20,9 @@ class mqttSession : public readingSink {
     static outcome<std::unique_ptr<mqttSession>> open(const readOptions& options, reportFn report);
 
     waitSource& source() { return client_; }
+    // A sensor without a serial number is not published, so not read either: Home
+    // Assistant needs an identifier that lasts across ports and reboots. Said once.
+    bool wants(const sensorIdentity& sensor) override;
     outcome<bool> put(const slotReadings& slot) override {
         publisher_.put(slot.readings);
         return true; // what the broker misses is published again at the next connect
@@ -29,6 +33,8 @@ class mqttSession : public readingSink {
     mqttSession(mqttSettings settings, mqttTopics topics, reportFn report);
 
   private:
+    reportFn report_;
+    std::set<std::string> skipped_; // ports said to have no serial number
     mqttPublisher publisher_;
     mqttClient client_;
 };

@@ -11,19 +11,21 @@ namespace {
 
 using steadyClock = std::chrono::steady_clock;
 
-enum class phase { settle, send, reply, done };
+enum class phase { open, settle, send, reply, done };
 
-// One port's exchange under way.
+// One port's exchange under way, from its open to its close.
 class portExchange {
   public:
-    portExchange(linePort& port, const sensorProtocol& protocol, bool settle,
+    portExchange(const portRequest& request, const sensorProtocol& protocol,
                  steadyClock::time_point deadline, std::chrono::microseconds guard)
-        : port_(port), protocol_(protocol), framer_(protocol), deadline_(deadline), guard_(guard),
-          phase_(settle ? phase::settle : phase::send), quietUntil_(steadyClock::now() + guard) {}
+        : request_(request), protocol_(protocol), framer_(protocol), deadline_(deadline),
+          guard_(guard) {}
 
     // Moves on as far as it can without waiting; the deadline is checked on every pass,
     // however busy the line is.
     void advance() {
+        if (phase_ == phase::open)
+            open();
         const auto now = steadyClock::now();
         // The quiet wait is part of the time-out: a line that never goes quiet is a
         // reading without a reply, and no request is sent into it.
@@ -33,32 +35,75 @@ class portExchange {
             send();
         if (phase_ == phase::settle || phase_ == phase::reply)
             receive();
-        if (phase_ != phase::done && steadyClock::now() >= deadline_)
-            phase_ = phase::done; // without a reply
+        if (phase_ != phase::done && steadyClock::now() >= deadline_) {
+            if (phase_ == phase::open)
+                outcome_ = fileFailure("open", request_.path, EBUSY);
+            finish(); // without a reply
+        }
     }
 
     bool done() const { return phase_ == phase::done; }
     replyOutcome outcome() { return std::move(outcome_); }
+    // Nothing to poll while the port is not open: the retry's time wakes the wait.
     pollfd pollEntry() const {
-        return {port_.pollHandle(), static_cast<short>(phase_ == phase::send ? POLLOUT : POLLIN),
+        if (phase_ == phase::open)
+            return {-1, 0, 0};
+        return {port_->pollHandle(), static_cast<short>(phase_ == phase::send ? POLLOUT : POLLIN),
                 0};
     }
     steadyClock::time_point wake() const {
-        return phase_ == phase::settle ? std::min(quietUntil_, deadline_) : deadline_;
+        switch (phase_) {
+        case phase::open:
+            return std::min(retryAt_, deadline_);
+        case phase::settle:
+            return std::min(quietUntil_, deadline_);
+        default:
+            return deadline_;
+        }
     }
 
   private:
-    void fail(failure why) {
-        outcome_ = std::move(why);
+    void finish() {
+        if (port_)
+            port_->close();
+        port_.reset();
         phase_ = phase::done;
+    }
+    void fail(failure why) {
+        // The line's own failures name it, as the open's do.
+        why.text = request_.path + ": " + why.text;
+        outcome_ = std::move(why);
+        finish();
+    }
+
+    void open() {
+        auto opened = linePort::tryOpen(request_.path);
+        if (!opened && opened.errorCode() == EBUSY) {
+            retryAt_ = steadyClock::now() + linePort::busyRetry;
+            return;
+        }
+        if (!opened) {
+            outcome_ = opened.why();
+            phase_ = phase::done;
+            return;
+        }
+        port_.emplace(std::move(*opened));
+        // What is on the line already answers an earlier request, ours before we let go
+        // or another program's: dropped, and the line left to settle in case more of it
+        // is on the way. A quiet line is asked at once.
+        const bool stale = port_->waitingInput() > 0;
+        if (stale)
+            port_->discardInput();
+        phase_ = stale || request_.settleFirst ? phase::settle : phase::send;
+        quietUntil_ = steadyClock::now() + guard_;
     }
 
     void send() {
         if (sent_ == 0) {
-            if (auto flushed = port_.discardInput(); !flushed.ok())
+            if (auto flushed = port_->discardInput(); !flushed.ok())
                 return fail(flushed.why());
         }
-        auto wrote = port_.writeSome(protocol_.request.subspan(sent_));
+        auto wrote = port_->writeSome(protocol_.request.subspan(sent_));
         if (!wrote.ok() && wrote.errorCode() != EAGAIN)
             return fail(wrote.why());
         sent_ += wrote.ok() ? *wrote : 0;
@@ -70,7 +115,7 @@ class portExchange {
     // deadline.
     void receive() {
         std::array<std::uint8_t, 16> rx;
-        ioResult got = port_.readSome(rx);
+        ioResult got = port_->readSome(rx);
         if (!got.ok() && got.errorCode() == EAGAIN)
             return;
         if (!got.ok())
@@ -85,18 +130,19 @@ class portExchange {
         for (std::size_t i = 0; i < *got; ++i) {
             if (framer_.feed(rx[i])) {
                 outcome_ = std::optional<std::string>(framer_.lastReply());
-                phase_ = phase::done;
-                return;
+                return finish();
             }
         }
     }
 
-    linePort& port_;
+    const portRequest& request_;
     const sensorProtocol& protocol_;
     replyFramer framer_;
-    steadyClock::time_point deadline_; // of the whole exchange
+    steadyClock::time_point deadline_; // of the whole exchange, the wait for the port too
     std::chrono::microseconds guard_;
-    phase phase_;
+    phase phase_ = phase::open;
+    std::optional<linePort> port_;
+    steadyClock::time_point retryAt_;    // open: when a busy port is tried again
     steadyClock::time_point quietUntil_; // settle: when the line counts as quiet
     std::size_t sent_ = 0;               // bytes of the request written
     replyOutcome outcome_ = std::optional<std::string>();
@@ -108,33 +154,35 @@ std::chrono::microseconds quietGuard(std::chrono::microseconds timeout) {
     return std::max<std::chrono::microseconds>(std::chrono::milliseconds(20), timeout / 4);
 }
 
-std::optional<std::vector<replyOutcome>>
-takeReadings(std::span<const std::shared_ptr<linePort>> ports, std::chrono::microseconds timeout,
-             oneWait& wait, const std::vector<bool>& settleFirst,
-             const sensorProtocol& protocol) {
+std::optional<std::vector<replyOutcome>> takeReadings(std::span<const portRequest> ports,
+                                                      std::chrono::microseconds timeout,
+                                                      oneWait& wait,
+                                                      const sensorProtocol& protocol) {
     const auto deadline = steadyClock::now() + timeout;
     std::vector<portExchange> exchanges;
     exchanges.reserve(ports.size());
-    for (std::size_t i = 0; i < ports.size(); ++i)
-        exchanges.emplace_back(*ports[i], protocol, i < settleFirst.size() && settleFirst[i],
-                               deadline, quietGuard(timeout));
+    for (const auto& request : ports)
+        exchanges.emplace_back(request, protocol, deadline, quietGuard(timeout));
 
     std::vector<pollfd> fds;
     for (;;) {
         fds.clear();
         auto wake = deadline;
+        bool pending = false;
         for (auto& e : exchanges) {
             e.advance();
             if (e.done())
                 continue;
-            fds.push_back(e.pollEntry());
+            pending = true;
+            if (const pollfd entry = e.pollEntry(); entry.fd >= 0)
+                fds.push_back(entry);
             wake = std::min(wake, e.wake());
         }
-        if (fds.empty())
+        if (!pending)
             break;
         const auto woke = wait.until(wake, fds);
         if (woke == oneWait::woke::stopped)
-            return std::nullopt;
+            return std::nullopt; // the ports under way close with their exchanges
         if (woke == oneWait::woke::failed)
             break;
     }

@@ -84,9 +84,7 @@ sensorSet::slot sensorSet::next() {
     auto listed = chosen(s.notes);
     s.found = found_;
     if (!listed) {
-        // Nothing to ask: what was read before fails, and its port is let go, so that the
-        // sensor keeps its number and a monitor may claim it.
-        open_.clear();
+        // Nothing to ask: what was read before fails.
         s.nothing = listed.error();
         for (const auto& k : known_)
             fail(s, k, {}); // the listing's failure says why
@@ -107,30 +105,11 @@ sensorSet::slot sensorSet::next() {
         known_ = *listed;
     }
 
-    // Ports of sensors that are not read now are closed.
-    std::erase_if(open_, [&](const auto& entry) {
-        return std::find(listed->begin(), listed->end(), entry.first) == listed->end();
-    });
-    // Readers started together take turns: a port that another has is waited for.
-    const auto busyUntil = std::chrono::steady_clock::now() + options_.timeout;
     for (const auto& sensor : *listed) {
-        auto at = open_.find(sensor);
-        if (at == open_.end()) {
-            auto opened = linePort::open(sensor.port, busyUntil, wait_);
-            if (!opened && opened.errorCode() == ECANCELED) {
-                s.stopped = true;
-                return s;
-            }
-            if (!opened) {
-                fail(s, sensor,
-                     opened.errorCode() == EBUSY ? sensor.port + " is in use by another program"
-                                                 : opened.error());
-                continue;
-            }
-            at = open_.emplace(sensor, std::make_shared<linePort>(std::move(*opened))).first;
-        }
+        // A sensor that the run would not hand on is not asked: its port is left alone.
+        if (wanted_ && !wanted_(sensor))
+            continue;
         s.asked.push_back(sensor);
-        s.ports.push_back(at->second);
         s.settleFirst.push_back(unsettled_.count(sensor) != 0);
     }
     return s;

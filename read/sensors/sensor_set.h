@@ -1,8 +1,6 @@
 #pragma once
 // The sensors of a run from one reading to the next: which to ask at each, opened when
 // they are not open yet, and which cannot be asked, to be written as failed readings.
-#include "link/line_port.h"
-#include "link/wait.h"
 #include "read/read_options.h"
 #include "read/reading.h"
 #include "read/sensors/port_choice.h"
@@ -22,24 +20,20 @@ using sensorListing = std::function<outcome<sensorList>()>;
 
 class sensorSet {
   public:
-    // A port that another program has is waited for in wait, up to the options'
-    // time-out, unless a stop comes first.
-    sensorSet(const readOptions& options, sensorListing listing, oneWait& wait)
-        : options_(options), listing_(std::move(listing)), wait_(wait) {}
+    // wanted says which sensors are asked at all (empty: every one chosen).
+    sensorSet(const readOptions& options, sensorListing listing,
+              std::function<bool(const sensorIdentity&)> wanted = {})
+        : options_(options), listing_(std::move(listing)), wanted_(std::move(wanted)) {}
 
     struct slot {
         std::vector<sensorIdentity> asked; // to ask, in the listing's order
-        // Their open ports, in the same order; held here too, so that a port that
-        // failed() lets go stays open for as long as the slot is in use.
-        std::vector<std::shared_ptr<linePort>> ports;
-        std::vector<bool> settleFirst;      // their last exchange went wrong
+        std::vector<bool> settleFirst;     // their last exchange went wrong
         // Sensors with no port to ask: failed readings (noPort), each with its why.
         std::vector<reading> failed;
         // Why no sensor could be chosen at all; "" when some were.
         std::string nothing;
         // Candidates newly left out by the listing, a line each, said once while it lasts.
         std::vector<std::string> notes;
-        bool stopped = false; // a stop came while a port was waited for
         // How many sensors the listing offered (the port named counts as one).
         std::size_t found = 0;
     };
@@ -51,12 +45,8 @@ class sensorSet {
     // that cannot be found fails under the identity it was last read by.
     slot next();
 
-    // Lets go of the port of a sensor whose exchange failed (it closes once the slot that
-    // holds it is done); the next slot opens it again.
-    void failed(const sensorIdentity& sensor) {
-        open_.erase(sensor);
-        unsettled_.erase(sensor);
-    }
+    // A sensor whose port failed starts afresh at the next slot.
+    void failed(const sensorIdentity& sensor) { unsettled_.erase(sensor); }
     // How a sensor's exchange went: after a late reply or one that is not a reading, its
     // next exchange waits for a quiet line first.
     void answered(const sensorIdentity& sensor, bool withReading) {
@@ -79,10 +69,9 @@ class sensorSet {
     std::vector<std::string> skipped_;
     const readOptions& options_;
     sensorListing listing_;
-    oneWait& wait_;
+    std::function<bool(const sensorIdentity&)> wanted_;
     // --all: every sensor read in the run; otherwise the last one read.
     std::vector<sensorIdentity> known_;
-    std::map<sensorIdentity, std::shared_ptr<linePort>> open_;
     std::set<sensorIdentity> unsettled_;
     std::size_t found_ = 0; // by the last listing
 };

@@ -261,7 +261,8 @@ TEST_F(oneRun, UntilStoppedAPortThatCannotBeOpenedIsTriedAtEveryReading) {
 TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
     // The port hangs up after the first reading, as a pulled sensor does: its
     // descriptor fails from then on, and the path, as after a replug, names another
-    // terminal, with the sensor behind it.
+    // terminal, with the sensor behind it. The port is opened afresh for each reading,
+    // so the replugged sensor is read at the very next one.
     ptyPair replugged;
     fakeSensor sensor(pty, {"~G0235"});
     fakeSensor again(replugged, {"~G0241"});
@@ -279,7 +280,7 @@ TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
                               return waits == 3;
                           }),
               exitOk);
-    EXPECT_EQ(out.str(), "23.5\n\n24.1\n") << err.str();
+    EXPECT_EQ(out.str(), "23.5\n24.1\n24.1\n") << err.str();
 }
 
 // A check says why the port of --port could not be opened.

@@ -63,7 +63,7 @@ lines=$(line_settings)
 sim send '~G0111'
 wait_until 5 '[ -s "$T/holder.log" ]' || fail "the holder did not read the sensor"
 run_read --port "$PORT"
-expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
+expect 2 "$STAMP: in use by another program" "zepral6n-read: $PORT is in use by another program"
 [ "$(sim_requests)" = "$requests" ] || fail "the sensor saw $(($(sim_requests) - requests)) requests"
 [ "$(line_settings)" = "$lines" ] || fail "the holder's line was changed: $(sim_line)"
 port_held || fail "the holder's claim was taken away: $(sim_line)"
@@ -71,11 +71,10 @@ port_held || fail "the holder's claim was taken away: $(sim_line)"
 release_port
 
 note port in use by another program, read by an unprivileged user
-# The second reader runs as nobody; the pseudo-terminal is opened up for it.
+# The reader runs as nobody; the pseudo-terminal is opened up for it. The kernel itself
+# refuses it a claimed line.
 chmod 0666 "$PORT"
-"$READ" --port "$PORT" --count 0 --interval 0.5 >"$T/holder.out" 2>"$T/holder.err" &
-holder=$!
-wait_until 5 port_held || fail "the first reader does not hold the port: $(sim_line)"
+hold_port
 as_nobody=()
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || skip "setpriv is not installed"
@@ -83,11 +82,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 "${as_nobody[@]}" "$READ" --port "$PORT" >"$T/out" 2>"$T/err"
 STATUS=$?
-expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
-kill -TERM "$holder"
-wait "$holder"
-[ $? = 143 ] || fail "the holder did not end by SIGTERM"
-wait_until 5 port_released || fail "the holder did not release the port"
+expect 2 "$STAMP: in use by another program" "zepral6n-read: $PORT is in use by another program"
+release_port
 "${as_nobody[@]}" "$READ" --port "$PORT" --format value >"$T/out" 2>"$T/err"
 STATUS=$?
 expect 0 '23\.5' ""
@@ -136,5 +132,5 @@ wait "$pid"
 STATUS=$?
 [ "$STATUS" = 2 ] || fail "exit status $STATUS after the unplug"
 [ "$(tail -n 1 "$T/out")" = "" ] || fail "the last line is not a failed reading: $(cat "$T/out")"
-[ "$(wc -l <"$T/err")" = 1 ] && grep -q "^zepral6n-read: $PORT: " "$T/err" || fail "$(cat "$T/err")"
+[ "$(wc -l <"$T/err")" = 1 ] && grep -Eq "^zepral6n-read: (open )?$PORT: " "$T/err" || fail "$(cat "$T/err")"
 echo PASS

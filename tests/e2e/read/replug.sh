@@ -33,7 +33,7 @@ took=$(((${EPOCHREALTIME/./} - unplugged) / 1000))
 kill -0 "$pid" 2>/dev/null || fail "the run ended"
 exported "$T/textfile"
 expect_exported "$LINK" - 0 || fail "$(cat "$T/exported")"
-grep -q "^zepral6n-read: $LINK: " "$T/err" || fail "the failure was not reported: $(cat "$T/err")"
+grep -Eq "^zepral6n-read: (open )?$LINK: " "$T/err" || fail "the failure was not reported: $(cat "$T/err")"
 
 note plugged in again
 # The simulator gone and another one started: a new terminal, linked at the same path.

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <thread>
@@ -19,18 +20,25 @@ using namespace std::string_literals;
 using zepral::testing::fakeSensor;
 using zepral::testing::ptyPair;
 
-// The line of pty, opened as the reader opens it; none (and a failure) when it cannot be.
-std::shared_ptr<linePort> openLine(const ptyPair& pty) {
-    oneWait wait;
-    auto port = linePort::open(pty.path(), std::chrono::steady_clock::now(), wait);
-    EXPECT_TRUE(port) << port.error();
-    return port ? std::make_shared<linePort>(std::move(*port)) : nullptr;
-}
-
-replyOutcome takeReading(const std::shared_ptr<linePort>& port, std::chrono::microseconds timeout) {
-    const std::shared_ptr<linePort> ports[] = {port};
+replyOutcome takeReading(const std::string& path, std::chrono::microseconds timeout) {
+    const portRequest ports[] = {{path}};
     oneWait wait;
     return std::move(takeReadings(ports, timeout, wait)->front());
+}
+
+// Another program's hold on a port: its lock, as the monitor and other readers take it.
+struct lockedElsewhere {
+    explicit lockedElsewhere(const std::string& path)
+        : fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+        EXPECT_TRUE(fd) << "open " << path;
+        EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
+    }
+    uniqueFd fd;
+};
+
+bool lockIsFree(const std::string& path) {
+    uniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 struct exchangeCase {
@@ -48,19 +56,23 @@ class exchangeTable : public ::testing::TestWithParam<exchangeCase> {};
 TEST_P(exchangeTable, TakesTheReplyToTheRequest) {
     const exchangeCase& c = GetParam();
     ptyPair pty;
-    auto port = openLine(pty);
-    ASSERT_TRUE(port);
     if (!c.stale.empty()) {
+        // Raw, as the last reader left it, so that the bytes wait as bytes.
+        termios raw{};
+        ASSERT_EQ(::tcgetattr(pty.terminal(), &raw), 0);
+        ::cfmakeraw(&raw);
+        ASSERT_EQ(::tcsetattr(pty.terminal(), TCSANOW, &raw), 0);
         pty.send(c.stale);
         // The bytes must be on the line before the request for the case to mean anything.
         ASSERT_TRUE(zepral::testing::eventually(
             [&] { return pty.waitingOnTerminal() == static_cast<int>(c.stale.size()); }));
     }
     fakeSensor sensor(pty, {c.answer});
-    auto got = takeReading(port, 5s);
+    auto got = takeReading(pty.path(), 5s);
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(*got, c.reply);
     EXPECT_EQ(sensor.requests(), 1);
+    EXPECT_TRUE(lockIsFree(pty.path())) << "the port is held after its exchange";
 }
 
 const exchangeCase exchangeCases[] = {
@@ -71,6 +83,8 @@ const exchangeCase exchangeCases[] = {
      "xy\r\n~X12~G\0"s
      "0235\r\n",
      "0235"},
+    // An earlier exchange's late reply, the run's own or another program's, still on the
+    // line at the open.
     {"BytesBeforeTheRequestAreDropped", "~G0111", "~G0235", "0235"},
 };
 
@@ -79,11 +93,9 @@ INSTANTIATE_TEST_SUITE_P(ReadingExchange, exchangeTable, ::testing::ValuesIn(exc
 
 TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
     ptyPair pty;
-    auto port = openLine(pty);
-    ASSERT_TRUE(port);
     fakeSensor sensor(pty, {""});
     const auto started = std::chrono::steady_clock::now();
-    auto got = takeReading(port, 300ms);
+    auto got = takeReading(pty.path(), 300ms);
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(*got, std::nullopt);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
@@ -91,13 +103,10 @@ TEST(ReadingExchange, SilentSensorIsATimeoutAfterTheWaitNotBefore) {
 }
 
 TEST(ReadingExchange, EachPortGetsItsOwnOutcomeInOneWait) {
-    ptyPair answers, silent, closed, negative;
-    auto pa = openLine(answers), ps = openLine(silent), pc = openLine(closed),
-         pn = openLine(negative);
-    ASSERT_TRUE(pa && ps && pc && pn);
-    pc->close();
+    ptyPair answers, silent, negative;
     fakeSensor sa(answers, {"~G0235"}), ss(silent, {""}), sn(negative, {"~G-012"});
-    const std::shared_ptr<linePort> ports[] = {pa, ps, pc, pn};
+    const portRequest ports[] = {
+        {answers.path()}, {silent.path()}, {"/nonexistent/ttyACM9"}, {negative.path()}};
     oneWait wait;
     auto got = takeReadings(ports, 300ms, wait);
     ASSERT_TRUE(got);
@@ -105,7 +114,9 @@ TEST(ReadingExchange, EachPortGetsItsOwnOutcomeInOneWait) {
     EXPECT_EQ((*got)[0].value(), "0235");
     ASSERT_TRUE((*got)[1]) << (*got)[1].error();
     EXPECT_EQ((*got)[1].value(), std::nullopt) << "the silent one's time ran out";
-    EXPECT_FALSE((*got)[2]) << "the closed one failed";
+    EXPECT_FALSE((*got)[2]) << "the missing one failed";
+    EXPECT_NE((*got)[2].error().find("/nonexistent/ttyACM9"), std::string::npos)
+        << (*got)[2].error();
     EXPECT_EQ((*got)[3].value(), "-012");
     EXPECT_EQ(sa.requests() + ss.requests() + sn.requests(), 3);
 }
@@ -114,8 +125,6 @@ TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
     // Two sensors that answer only once both have been asked: an exchange that waited for
     // one reply before sending the next request would get none from the first.
     ptyPair first, second;
-    auto p1 = openLine(first), p2 = openLine(second);
-    ASSERT_TRUE(p1 && p2);
     std::thread sensors([&] {
         std::string asked[2];
         const int fds[2] = {first.controller(), second.controller()};
@@ -136,7 +145,7 @@ TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
         ASSERT_EQ(::write(fds[0], "~G0235", 6), 6);
         ASSERT_EQ(::write(fds[1], "~G0241", 6), 6);
     });
-    const std::shared_ptr<linePort> ports[] = {p1, p2};
+    const portRequest ports[] = {{first.path()}, {second.path()}};
     oneWait wait;
     auto got = takeReadings(ports, 2s, wait);
     sensors.join();
@@ -148,10 +157,8 @@ TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
 TEST(ReadingExchange, SilentSensorsShareOneTimeOut) {
     // Waited for one after the other, two silent sensors would take twice the time-out.
     ptyPair a, b;
-    auto pa = openLine(a), pb = openLine(b);
-    ASSERT_TRUE(pa && pb);
     fakeSensor sa(a, {""}), sb(b, {""});
-    const std::shared_ptr<linePort> ports[] = {pa, pb};
+    const portRequest ports[] = {{a.path()}, {b.path()}};
     const auto started = std::chrono::steady_clock::now();
     oneWait wait;
     auto got = takeReadings(ports, 2s, wait);
@@ -164,8 +171,6 @@ TEST(ReadingExchange, SilentSensorsShareOneTimeOut) {
 
 TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
     ptyPair pty;
-    auto port = openLine(pty);
-    ASSERT_TRUE(port);
     fakeSensor sensor(pty, {""});
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
@@ -175,23 +180,67 @@ TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
         ASSERT_EQ(::write(stopWrite.get(), "x", 1), 1);
     });
     const auto started = std::chrono::steady_clock::now();
-    const std::shared_ptr<linePort> ports[] = {port};
+    const portRequest ports[] = {{pty.path()}};
     oneWait wait(stopRead.get());
     auto got = takeReadings(ports, 20s, wait);
     stopper.join();
     EXPECT_FALSE(got) << "a stopped wait gives no outcomes";
+    EXPECT_TRUE(lockIsFree(pty.path())) << "a stopped exchange keeps its port";
     // Far sooner than the time-out; the margin is for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
-TEST(ReadingExchange, ClosedPortIsAFailureOfThePort) {
+// Readers, checks and the monitor take turns: a port that another program has is waited
+// for, within the reading's own time-out.
+TEST(ReadingExchange, APortLetGoWithinTheTimeOutIsRead) {
     ptyPair pty;
-    auto port = openLine(pty);
-    ASSERT_TRUE(port);
-    port->close();
-    auto got = takeReading(port, 300ms);
-    EXPECT_FALSE(got);
-    EXPECT_EQ(pty.received(), "");
+    fakeSensor sensor(pty, {"~G0235"});
+    auto holder = std::make_unique<lockedElsewhere>(pty.path());
+    std::thread release([&] {
+        std::this_thread::sleep_for(100ms);
+        holder.reset();
+    });
+    auto got = takeReading(pty.path(), 20s);
+    release.join();
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, "0235");
+}
+
+TEST(ReadingExchange, APortBusyForTheWholeTimeOutIsBusyAndAsksNothing) {
+    ptyPair pty;
+    fakeSensor sensor(pty, {"~G0235"});
+    lockedElsewhere holder(pty.path());
+    auto got = takeReading(pty.path(), 300ms);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.errorCode(), EBUSY) << got.error();
+    EXPECT_EQ(sensor.requests(), 0);
+}
+
+// The wait for the port and the wait for the reply share one time-out: a port let go
+// late, of a sensor that then stays silent, still ends the exchange at its time-out.
+TEST(ReadingExchange, TheWaitForThePortIsPartOfTheTimeOut) {
+    ptyPair pty;
+    fakeSensor sensor(pty, {""});
+    auto holder = std::make_unique<lockedElsewhere>(pty.path());
+    std::thread release([&] {
+        std::this_thread::sleep_for(1500ms);
+        holder.reset();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto got = takeReading(pty.path(), 2s);
+    const auto took = std::chrono::steady_clock::now() - started;
+    release.join();
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, std::nullopt);
+    // Two waits one after the other would take 3.5 s; the margin is for a loaded machine.
+    EXPECT_LT(took, 3s);
+}
+
+TEST(ReadingExchange, APortThatCannotBeOpenedIsAFailureNamingIt) {
+    auto got = takeReading("/nonexistent/ttyACM9", 300ms);
+    ASSERT_FALSE(got);
+    EXPECT_NE(got.errorCode(), EBUSY);
+    EXPECT_NE(got.error().find("/nonexistent/ttyACM9"), std::string::npos) << got.error();
 }
 
 } // namespace

@@ -27,21 +27,28 @@ class namedPort : public ::testing::Test {
     readOptions options;
 };
 
-TEST_F(namedPort, AFailedSensorsPortLastsAsLongAsTheSlotThatHoldsIt) {
-    oneWait wait;
-    sensorSet sensors(options, noSensorListed, wait);
+// The set only chooses: the exchange holds a port for its reading alone.
+TEST_F(namedPort, ChoosingTheSensorsTouchesNoPort) {
+    sensorSet sensors(options, noSensorListed);
     auto slot = sensors.next();
-    ASSERT_EQ(slot.ports.size(), 1u);
-    sensors.failed(slot.asked[0]);
-    ASSERT_FALSE(lockIsFree(pty.path())) << "the port was closed under the slot";
-    EXPECT_TRUE(slot.ports[0]->isOpen());
-    slot = {};
-    EXPECT_TRUE(lockIsFree(pty.path())) << "the failed sensor's port was not let go";
+    ASSERT_EQ(slot.asked.size(), 1u);
+    EXPECT_TRUE(lockIsFree(pty.path())) << "the set holds the port between readings";
+}
+
+TEST(sensorSet, ASensorThatIsNotWantedIsNotAsked) {
+    readOptions options;
+    options.all = true;
+    const sensorIdentity withSerial{"/dev/ttyACM0", "SN-1"}, without{"/dev/ttyACM1", ""};
+    sensorSet sensors(
+        options, [&]() -> outcome<sensorList> { return sensorList{{withSerial, without}, {}}; },
+        [](const sensorIdentity& s) { return !s.serial.empty(); });
+    const auto slot = sensors.next();
+    EXPECT_EQ(slot.asked, std::vector<sensorIdentity>{withSerial});
+    EXPECT_EQ(slot.found, 2u) << "an unwanted sensor is still found";
 }
 
 TEST_F(namedPort, OnlyAfterAnExchangeWithoutAReadingIsTheLineLeftToSettle) {
-    oneWait wait;
-    sensorSet sensors(options, noSensorListed, wait);
+    sensorSet sensors(options, noSensorListed);
     auto slot = sensors.next();
     ASSERT_EQ(slot.settleFirst, std::vector<bool>{false});
     sensors.answered(slot.asked[0], false);
