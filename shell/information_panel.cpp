@@ -56,7 +56,9 @@ void informationPanel::present(const std::string& title, const std::string& mess
     show();
     raise();
     // OK takes the focus before the controls are blocked: a focused control that is
-    // disabled hands the focus on to the next one, and a screen reader speaks each.
+    // disabled hands the focus on to the next one, and a screen reader speaks each. A
+    // window without the focus keeps OK as the control that gets it when the window
+    // does: a screen reader reads the dialog with its text as the focus enters it.
     ok_->setFocus();
     blockContent(true);
     if (QAccessible::isActive()) {

@@ -443,6 +443,62 @@ TEST_F(accessFixture, DialogAtStartUpHandsTheFocusToTheFirstControl) {
     EXPECT_EQ(heard.objects, std::vector<std::string>{"combo"});
 }
 
+// Whenever the window takes the focus while the dialog is up, the focus goes straight to
+// OK, where a screen reader hears the dialog with its text: also when the dialog came
+// up while another window had the focus (a desktop may focus the window only after
+// start-up has put the dialog up), and each time the focus comes back.
+class dialogThenFocus : public accessFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(dialogThenFocus, OkTakesTheFocusEachTimeTheWindowDoes) {
+    const bool whileAway = GetParam();
+    ports = {home / "ttyACM9"};
+    build();
+    showActive();
+    w.combo->setFocus();
+    key(Qt::Key_Right); // a port that will not open
+    QWidget other;
+    other.setObjectName("otherWindow");
+    other.resize(40, 40);
+    auto otherTakesTheFocus = [&other] {
+        other.show();
+        other.activateWindow();
+        return QTest::qWaitForWindowActive(&other);
+    };
+    auto failedConnect = [this] {
+        accessibleOf(w.btnConnect)
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+    };
+    if (whileAway) {
+        ASSERT_TRUE(otherTakesTheFocus());
+        failedConnect();
+    } else {
+        failedConnect();
+        ASSERT_TRUE(otherTakesTheFocus());
+    }
+    informationPanel* dialog = w.myWindow->informationDialog();
+    ASSERT_TRUE(dialog != nullptr && dialog->isVisible());
+    EXPECT_EQ(w.myWindow->focusWidget(), dialog->okButton());
+    for (int comeBack = 0; comeBack < 2; ++comeBack) {
+        SCOPED_TRACE(comeBack);
+        focusListener heard;
+        w.myWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.myWindow));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard.objects, std::vector<std::string>{"okButton"});
+        ASSERT_TRUE(otherTakesTheFocus());
+    }
+    w.myWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.myWindow));
+    key(Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(focus(), w.combo);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialog, dialogThenFocus, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "UpWhileAnotherWindowHasTheFocus" : "UpBeforeTheFocusLeft");
+});
+
 // The status icon does nothing and is left out of the Tab chain; a screen reader still
 // finds it in the tree, and the first focus is on the port list.
 TEST_F(accessFixture, TabGoesThroughTheToolbarInOrder) {

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # What Orca, the screen reader, says while only the keyboard is used: the port list first,
-# the port chosen in it, the connect button's new name once connected, and a reading
-# asked for from the menu, its value before its time. Orca runs with no speech engine and writes each phrase it would speak to its
-# debug log as "SPEECH OUTPUT: '...'", beside its handling of every event: the log is the
-# check, and it must show no error for our events.
+# the port chosen in it, the connect button's new name once connected, a reading asked
+# for from the menu, its value before its time, and the failure dialog's text, whether
+# the dialog or the window's focus comes first. Orca runs with no speech engine and
+# writes each phrase it would speak to its debug log as "SPEECH OUTPUT: '...'", beside
+# its handling of every event: the log is the check, and it must show no error for our
+# events.
 A11Y_TOOLS=orca
 source "$(dirname "$0")/a11y_session.sh"
 source "$(dirname "$0")/lib.sh"
@@ -75,6 +77,46 @@ mark
 keys Return
 # The value first, then the time, after the role only.
 said '^(notification )?23\.5 degrees Celsius, [0-9]{2}:[0-9]{2}:[0-9]{2}' "for the reading"
+
+close_monitor || fail "exit status $?"
+
+# The failure dialog at start-up is up before the window has the focus (a desktop may
+# give it the focus a moment later): its text is heard when the window takes the focus,
+# and again each time the focus comes back to it while the dialog is up.
+PROBE=$(dirname "$0")/atspi_probe.py
+remember '{"Port":"/dev/ttyACM7"}'
+start_monitor
+dialog_up() { "$PYTHON" "$PROBE" tree "$MON_PID" 2>/dev/null | grep -q '^  alert | Information | '; }
+wait_until 20 dialog_up || fail "the failure dialog is not on the accessibility bus"
+mark
+focus_window
+said '^Cannot connect' "when the window took the focus with the dialog up"
+# The root window takes the focus; the toolkit tells of the deactivation only once it is
+# sure no other window of its own takes the focus, so wait until the frame shows it.
+xdotool windowfocus "$(xwininfo -root | awk '/Window id/ {print $4}')"
+window_inactive() {
+  local frame
+  frame=$("$PYTHON" "$PROBE" get "$MON_PID" frame "$TITLE") && ! grep -Eq '\|.*\bactive\b' <<<"$frame"
+}
+wait_until 10 window_inactive || fail "the window kept the focus: $("$PYTHON" "$PROBE" get "$MON_PID" frame "$TITLE")"
+mark
+focus_window
+said '^Cannot connect' "when the window took the focus again with the dialog up"
+mark
+keys Return
+said '^Serial port combo box' "when the dialog closed"
+
+# The dialog opening while the window has the focus: Connect tries the remembered port
+# again.
+mark
+keys Tab Tab
+said '^Connect push button' "on Tab"
+mark
+keys space
+said '^Cannot connect' "when the dialog opened"
+mark
+keys Return
+said '^Connect push button' "when the dialog closed"
 
 errors=$(grep -nE 'Traceback|IndexError|ERROR: Could not process|bad content sent to speak' "$LOG")
 [ -z "$errors" ] || fail "Orca's log shows errors: $errors"
