@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,7 @@ const optionsCase optionsCases[] = {
     {"Version", {"--version"}, [](const readOptions& o) { EXPECT_TRUE(o.version); }, nullptr},
 
     {"UnknownOption", {"--colour"}, nullptr, "unknown option \"--colour\""},
-    {"ShortOptionsAreUnknown", {"-c", "3"}, nullptr, "unknown option \"-c\""},
+    {"OtherShortOptionsAreUnknown", {"-p", "/dev/ttyACM0"}, nullptr, "unknown option \"-p\""},
     {"StrayArgument", {"/dev/ttyACM0"}, nullptr, "unexpected argument \"/dev/ttyACM0\""},
     {"MissingValue", {"--count"}, nullptr, "--count needs a value"},
     {"IntervalZero", {"--interval", "0"}, nullptr, "--interval needs a number of seconds"},
@@ -206,6 +207,10 @@ const optionsCase optionsCases[] = {
     {"MqttWithAnOutput", {"--output", "f", "--mqtt", "mqtt://h"}, nullptr, "takes no --output"},
     {"MqttWithACount", {"--mqtt", "mqtt://h", "--count", "3"}, nullptr, "takes no --count but 0"},
     {"MqttOptionWithoutMqtt", {"--mqtt-topic", "t"}, nullptr, "--mqtt-topic goes with --mqtt"},
+    {"MqttOptionsWithoutMqttTheFirstGivenIsNamed",
+     {"--mqtt-ca", "/ca", "--mqtt-discovery-prefix", "h", "--mqtt-password-file", "/pw"},
+     nullptr,
+     "--mqtt-ca goes with --mqtt"},
     {"MqttPasswordWithoutAUser",
      {"--mqtt", "mqtt://h", "--mqtt-password-file", "/pw"},
      nullptr,
@@ -223,6 +228,49 @@ const optionsCase optionsCases[] = {
      {"--mqtt", "mqtt://h", "--unit", "fahrenheit"},
      nullptr,
      "takes no --unit fahrenheit"},
+    {"PluginShortForms",
+     {"--check", "-w", "~:28", "-c", "@10:20", "-t", "10"},
+     [](const readOptions& o) {
+         ASSERT_TRUE(o.warning && o.critical);
+         EXPECT_EQ(o.warning->text, "~:28");
+         EXPECT_EQ(o.critical->text, "@10:20");
+         EXPECT_TRUE(o.critical->inside);
+         EXPECT_EQ(o.timeout, 10s);
+     },
+     nullptr},
+    {"ShortFormsTakeValuesThatLookLikeOptions",
+     {"--check", "-w", "-5:28", "-c", "-10:30"},
+     [](const readOptions& o) {
+         ASSERT_TRUE(o.warning && o.critical);
+         EXPECT_EQ(o.warning->start, -5);
+         EXPECT_EQ(o.critical->start, -10);
+     },
+     nullptr},
+    {"ShortAndLongFormsAreOneOptionTheLaterWins",
+     {"--timeout=5", "-t", "0.25", "--check", "-c", "30", "--critical", "35"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.timeout, 250ms);
+         ASSERT_TRUE(o.critical);
+         EXPECT_EQ(o.critical->text, "35");
+     },
+     nullptr},
+    {"ShortTimeoutWithoutCheck",
+     {"-t", "0.5"},
+     [](const readOptions& o) {
+         EXPECT_EQ(o.timeout, 500ms);
+         EXPECT_FALSE(o.check);
+     },
+     nullptr},
+    {"ShortFormWithoutItsValue", {"--check", "-t"}, nullptr, "--timeout needs a value"},
+    {"ShortFormOutOfRange",
+     {"-t", "0"},
+     nullptr,
+     "--timeout needs a number of seconds from 0.001 to 3600, not \"0\""},
+    {"ShortThresholdWithoutCheck", {"-w", "28"}, nullptr, "--warning is a threshold of --check"},
+    {"ShortFormBadRange", {"--check", "-c", "30:20"}, nullptr, "--critical: \"30:20\" is not"},
+    {"ShortFormWithAnEqualsSign", {"-t=5"}, nullptr, "unknown option \"-t=5\""},
+    {"ShortFormsDoNotCombine", {"--check", "-wc", "28"}, nullptr, "unknown option \"-wc\""},
+    {"ShortFormsAreCaseSensitive", {"-T", "5"}, nullptr, "unknown option \"-T\""},
     {"MqttWithASensorTable",
      {"--mqtt", "mqtt://h", "--sensors", "/etc/s.toml"},
      [](const readOptions& o) {
@@ -243,6 +291,147 @@ TEST(ReadOptions, UsageLineNamesEveryOption) {
           "--timeout", "--format", "--unit", "--output", "--check", "--warning", "--critical"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(usage.find('\n'), std::string::npos) << "one line";
+}
+
+std::vector<std::string> helpLines() {
+    std::vector<std::string> lines;
+    std::istringstream in(readHelp());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Where every option's description begins in the help.
+constexpr std::size_t descriptionColumn = 27;
+
+// The description of the option written as label ("-t, --timeout SECONDS"), joined
+// back from the lines it is wrapped over; "" when the help has no such option.
+std::string describedAs(const std::vector<std::string>& lines, const std::string& label) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::size_t at = lines[i].find_first_not_of(' ');
+        if (at == std::string::npos || lines[i].compare(at, label.size(), label) != 0 ||
+            (lines[i].size() > at + label.size() && lines[i][at + label.size()] != ' '))
+            continue;
+        // Beside the option when it leaves room, else on the line after it.
+        std::size_t first = i;
+        if (lines[i].size() == at + label.size())
+            ++first;
+        else
+            EXPECT_EQ(lines[i].find_first_not_of(' ', at + label.size()), descriptionColumn)
+                << lines[i];
+        std::string description;
+        for (std::size_t j = first; j < lines.size(); ++j) {
+            const bool inColumn = lines[j].size() > descriptionColumn &&
+                                  lines[j].find_first_not_of(' ') == descriptionColumn;
+            if (j > i && !inColumn)
+                break;
+            description += (description.empty() ? "" : " ") + lines[j].substr(descriptionColumn);
+        }
+        return description;
+    }
+    return "";
+}
+
+std::string helpLabel(const readOption& row) {
+    std::string label = row.letter != 0 ? std::string{'-', row.letter, ',', ' '} : "";
+    label += row.name;
+    if (!row.value.empty())
+        label += " " + std::string(row.value);
+    return label;
+}
+
+// A row of the table is all it takes for an option to be parsed, in the usage line and
+// in the help, with its whole description.
+TEST(ReadOptions, EveryRowShowsInTheUsageLineAndTheHelp) {
+    const std::string usage = readUsage();
+    const std::vector<std::string> lines = helpLines();
+    const std::string help = readHelp();
+    for (const readOption& row : readOptionTable()) {
+        SCOPED_TRACE(std::string(row.name));
+        std::string spelled = row.letter != 0 ? std::string{'-', row.letter, '|'} : "";
+        spelled += row.name;
+        if (!row.value.empty())
+            spelled += " " + (row.choices.empty() ? std::string(row.value) : row.choices);
+        if (row.group != optionGroup::alone) {
+            EXPECT_NE(usage.find(spelled), std::string::npos) << usage;
+        }
+        if (row.help.empty()) {
+            EXPECT_NE(help.find(helpLabel(row)), std::string::npos);
+        } else {
+            EXPECT_EQ(describedAs(lines, helpLabel(row)), row.help);
+        }
+    }
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 79u) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << "trailing space: " << line;
+    }
+}
+
+TEST(ReadOptions, EveryFormatShowsInTheUsageLineAndTheHelp) {
+    const std::string usage = readUsage();
+    const auto choicesAt = usage.find("[--format ") + std::string("[--format ").size();
+    const std::string choices =
+        "|" + usage.substr(choicesAt, usage.find(']', choicesAt) - choicesAt) + "|";
+    const std::string described = " " + describedAs(helpLines(), "--format FORMAT") + " ";
+    for (const readingFormat* f : readingFormats()) {
+        const std::string name(f->name);
+        EXPECT_NE(choices.find("|" + name + "|"), std::string::npos) << name << " in " << usage;
+        const std::string listed = f == &defaultFormat() ? " " + name + " (default)" : " " + name;
+        EXPECT_NE(described.find(listed), std::string::npos) << name << " in " << described;
+    }
+}
+
+TEST(ReadOptions, HelpWrapsWholePhrasesInOneColumn) {
+    EXPECT_EQ(readHelp(),
+              R"help(Usage: zepral6n-read [--port PATH | --serial TEXT | --name NAME | --all]
+                     [--sensors FILE] [--count N] [--interval SECONDS]
+                     [-t|--timeout SECONDS]
+                     [--format text|value|csv|json|prometheus|influx]
+                     [--unit celsius|fahrenheit] [--output FILE]
+                     | --check [-w|--warning RANGE] [-c|--critical RANGE] ...
+                     | --mqtt URL [--mqtt-password-file FILE] [--mqtt-ca FILE]
+                     [--mqtt-topic PREFIX] [--mqtt-discovery-prefix PREFIX] ...
+Reads the temperature from a ZEPRAL-6N sensor.
+
+      --port PATH          the sensor's port (default: the one sensor found)
+      --serial TEXT        the sensor with this USB serial number
+      --name NAME          the sensor of this name in the sensor table
+      --all                every sensor found, at every reading,
+                           and every sensor of the table
+      --sensors FILE       the sensor table (default:
+                           /etc/zepral6n/sensors.toml, when it exists)
+      --count N            N readings, 0 for until stopped (default 1)
+      --interval SECONDS   one reading every SECONDS, at least 0.1 (default 1)
+  -t, --timeout SECONDS    how long to wait for a reply,
+                           0.001 to 3600 (default 2)
+      --format FORMAT      text (default), value, csv, json,
+                           prometheus or influx
+      --unit UNIT          celsius (default) or fahrenheit, for text, value,
+                           csv, json and --check
+      --output FILE        replace FILE atomically at every reading
+                           (prometheus), or append to it (the other formats);
+                           a device or FIFO is written in place
+      --check              a monitoring plugin's check: one line,
+                           exit status 0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN
+  -w, --warning RANGE      WARNING outside RANGE (28, 10:28, ~:28, 10:, @10:20)
+  -c, --critical RANGE     CRITICAL outside RANGE
+      --mqtt URL           publish every sensor to an MQTT broker until stopped
+                           (mqtt://[USER@]HOST[:PORT] or mqtts://...;
+                           interval 60)
+      --mqtt-password-file FILE
+                           the broker's password,
+                           alone in a file that others cannot read
+      --mqtt-ca FILE       the CA of an mqtts broker (default: the system's)
+      --mqtt-topic PREFIX  the topics' prefix (default zepral6n)
+      --mqtt-discovery-prefix PREFIX
+                           Home Assistant's (default homeassistant)
+      --help, --version
+
+Exit status: 0 every reading succeeded, 1 usage error, 2 no port could be used,
+3 no reply in time, 4 a reply that is not a reading,
+5 the readings could not be written (FILE or standard output);
+--count 0 goes on after failures.
+)help");
 }
 
 } // namespace

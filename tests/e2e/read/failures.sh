@@ -27,8 +27,10 @@ note help and version
 run_read --help
 [ "$STATUS" = 0 ] && [[ $(head -n 1 "$T/out") =~ ^$USAGE$ ]] && [ ! -s "$T/err" ] || fail "--help"
 grep -q -- '--format FORMAT' "$T/out" || fail "--help does not describe the options"
-# The ranges that the options take, as their errors give them.
-grep -q -- '--timeout SECONDS .*0\.001 to 3600' "$T/out" || fail "--help gives no range of --timeout"
+# The ranges that the options take, as their errors give them; a description goes on
+# over the lines after its option.
+grep -A1 -- '--timeout SECONDS' "$T/out" | tr '\n' ' ' | grep -q -- '--timeout SECONDS .*0\.001 to 3600' ||
+  fail "--help gives no range of --timeout"
 grep -q -- '--output FILE .*device or FIFO\|device or FIFO' "$T/out" || fail "--help does not say where --output writes"
 run_read --version
 expect 0 'zepral6n-read [0-9]+\.[0-9]+(\.[0-9]+)?' ""
