@@ -26,6 +26,9 @@ constexpr int packetsPerPass = 32;
 constexpr auto floodPause = std::chrono::milliseconds(20);
 // A packet only partly in: reading waits for the rest, looking again this soon.
 constexpr auto partPause = std::chrono::milliseconds(5);
+// The socket's receive buffer, and more than it can hold, to look at it whole.
+constexpr int receiveRoom = 4 * mqttClient::largestPacket;
+constexpr std::size_t peekRoom = 4 * receiveRoom;
 
 void initLibrary() {
     static std::once_flag once;
@@ -173,8 +176,8 @@ void mqttClient::connectTo(const std::string& address) {
         return;
     }
     // Room for the largest packet taken, so that one is ever wholly in before it is read.
-    const int room = 4 * largestPacket;
-    ::setsockopt(mosquitto_socket(client_), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    ::setsockopt(mosquitto_socket(client_), SOL_SOCKET, SO_RCVBUF, &receiveRoom,
+                 sizeof receiveRoom);
     phase_ = phase::connecting;
 }
 
@@ -213,13 +216,15 @@ void mqttClient::checkDropped(int rc) {
     dropped(reason);
 }
 
-// libmosquitto reads a packet's header byte by byte and then exactly its body, and
-// allocates the whole body at once from the header's length. So, at each packet's
-// start, the header is looked at first (without taking it from the socket): a packet
-// larger than announced ends the connection unread, and a packet is read only once it
-// is wholly in, which keeps the reads on packet boundaries. Over TLS the socket's bytes
-// are not the packets', and the broker, vouched for by its certificate, is trusted to
-// keep to the size announced.
+// libmosquitto allocates a packet's whole body from its header's length, and one call
+// of its read goes on through as many packets as it has messages awaiting
+// acknowledgement. So what is in the socket is looked at first (without taking it):
+// a packet larger than announced ends the connection unread, and the library reads
+// only when the socket holds whole packets, which keeps its reads on packet
+// boundaries. A broker that never lets a packet end there (a flood) is not read, and
+// the keepalive then ends the connection. Over TLS the socket's bytes are not the
+// packets', and the broker, vouched for by its certificate, is trusted to keep to the
+// size announced.
 int mqttClient::readPackets() {
     if (settings_.url.tls) {
         const int rc = mosquitto_loop_read(client_, packetsPerPass);
@@ -232,26 +237,32 @@ int mqttClient::readPackets() {
         }
         return rc;
     }
+    peeked_.resize(peekRoom);
     for (int n = 0; n < packetsPerPass; ++n) {
         const int fd = mosquitto_socket(client_);
-        unsigned char head[5];
-        const long got = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+        const long got = ::recv(fd, peeked_.data(), peeked_.size(), MSG_PEEK | MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return MOSQ_ERR_SUCCESS;
         if (got <= 0) // the end, or a failure: libmosquitto's read sees it too
             return mosquitto_loop_read(client_, 1);
-        const long size = packetSize(head, got);
-        if (size < 0) {
-            oversize_ = "the broker sent a malformed packet";
-            return MOSQ_ERR_SUCCESS;
+        long at = 0;
+        while (at < got) {
+            const long size = packetSize(peeked_.data() + at, std::min(5L, got - at));
+            if (size < 0) {
+                oversize_ = "the broker sent a malformed packet";
+                return MOSQ_ERR_SUCCESS;
+            }
+            if (size > largestPacket) {
+                oversize_ = "the broker sent a packet of " + std::to_string(size) +
+                            " bytes, more than the " + std::to_string(largestPacket) +
+                            " announced";
+                return MOSQ_ERR_SUCCESS;
+            }
+            if (size == 0 || at + size > got)
+                break;
+            at += size;
         }
-        if (size > largestPacket) {
-            oversize_ = "the broker sent a packet of " + std::to_string(size) +
-                        " bytes, more than the " + std::to_string(largestPacket) + " announced";
-            return MOSQ_ERR_SUCCESS;
-        }
-        int in = 0;
-        if (size == 0 || ::ioctl(fd, FIONREAD, &in) != 0 || in < size) {
+        if (at < got || got == static_cast<long>(peeked_.size())) {
             readPaused_ = clock::now() + partPause;
             return MOSQ_ERR_SUCCESS;
         }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 struct mosquitto;
 struct mosquitto_message;
@@ -122,6 +123,7 @@ class mqttClient : public waitSource {
     bool justConnected_ = false;
     bool finishing_ = false;
     std::set<int> unacknowledged_;
+    std::vector<unsigned char> peeked_; // the socket's bytes, looked at before they are read
     int attempts_ = 0;
 };
 

@@ -40,7 +40,7 @@ outcome<std::unique_ptr<mqttSession>> mqttSession::open(const readOptions& optio
     mqttSettings settings;
     settings.url = *options.mqtt;
     if (!options.mqttPasswordFile.empty()) {
-        auto password = readPasswordFile(options.mqttPasswordFile, settings.url.user.empty());
+        auto password = readPasswordFile(options.mqttPasswordFile);
         if (!password)
             return failure{password.error()};
         settings.password = std::move(*password);

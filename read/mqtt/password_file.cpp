@@ -11,7 +11,7 @@
 
 namespace zepral {
 
-outcome<std::string> readPasswordFile(const std::string& path, bool emptyIsNone) {
+outcome<std::string> readPasswordFile(const std::string& path) {
     const std::string named = "--mqtt-password-file " + path;
     // The option's name before the system's words, so the user knows which file it is.
     auto fileError = [&](const char* operation) {
@@ -53,8 +53,6 @@ outcome<std::string> readPasswordFile(const std::string& path, bool emptyIsNone)
         text.resize(end);
     if (!text.empty() && text.back() == '\r')
         text.pop_back();
-    if (text.empty() && emptyIsNone)
-        return text;
     if (text.empty())
         return failure{named + ": the first line is empty"};
     if (text.size() > most)

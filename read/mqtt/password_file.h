@@ -10,8 +10,6 @@ namespace zepral {
 // The file's first line, without its line end. Refused: a file that others may read
 // (its password is as good as public), one that is not a regular file, an empty one,
 // one with a NUL byte or past the protocol's 65535 bytes. No failure quotes the file.
-// An empty file is no password when emptyIsNone: for a URL without a user, which logs
-// in with none (the packaged service hands over an empty file when there is none).
-outcome<std::string> readPasswordFile(const std::string& path, bool emptyIsNone = false);
+outcome<std::string> readPasswordFile(const std::string& path);
 
 } // namespace zepral
