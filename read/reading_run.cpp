@@ -214,7 +214,7 @@ outcome<std::unique_ptr<readingSink>> sinkFor(const readOptions& options, const 
         });
         if (!opened)
             return failure{opened.error()};
-        place.wait.serve((*opened)->source());
+        (*opened)->serveIn(place.wait);
         return std::unique_ptr<readingSink>(std::move(*opened));
     }
     return std::unique_ptr<readingSink>(std::make_unique<readingOutput>(

@@ -17,7 +17,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   prometheus-node-exporter systemd
   libtomlplusplus-dev icinga2 influxdb influxdb-client
-  libmosquitto-dev mosquitto mosquitto-clients python3-paho-mqtt openssl
+  libmosquitto-dev libssl-dev mosquitto mosquitto-clients python3-paho-mqtt openssl
   weston qt6-wayland orca
 )
 

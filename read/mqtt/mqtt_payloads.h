@@ -4,26 +4,30 @@
 #include "read/mqtt/mqtt_topics.h"
 #include "read/reading.h"
 
+#include <chrono>
 #include <string>
 
 namespace zepral {
 
-inline constexpr const char* availableText = "online";
-inline constexpr const char* unavailableText = "offline";
-
 struct discoveredSensor {
-    std::string id;     // topicId of the serial number
+    std::string id;     // topicId of the serial number, told apart from others' (sensor_ids.h)
     std::string serial; // as the sensor gives it
     std::string name;   // from the sensor table; empty for none
+};
+
+// What the config says of the program that publishes it.
+struct discoveryOrigin {
+    std::string version;             // the reader's
+    std::chrono::seconds expireAfter; // a state older than this is shown unavailable
 };
 
 // The reading as one JSON object, without a line end.
 std::string statePayload(const reading& r);
 
 // The sensor's temperature entity: its state and both availability topics (the
-// sensor's and the bridge's, both needed), and the device it belongs to, named as the
-// table names it or else "ZEPRAL-6N ID".
+// sensor's and the bridge's, both needed), expire_after, the device it belongs to
+// (named as the table names it, or else by its serial number) and the origin.
 std::string discoveryConfig(const mqttTopics& topics, const discoveredSensor& sensor,
-                            const std::string& version);
+                            const discoveryOrigin& origin);
 
 } // namespace zepral

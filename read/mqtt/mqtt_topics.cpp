@@ -1,9 +1,5 @@
 #include "read/mqtt/mqtt_topics.h"
 
-#include <unistd.h>
-
-#include <climits>
-
 namespace zepral {
 
 std::string topicId(std::string_view text) {
@@ -30,13 +26,26 @@ std::string topicPrefixProblem(std::string_view prefix) {
     return "";
 }
 
-std::string shortHostId() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
-        return "localhost";
-    std::string_view host(name);
-    host = host.substr(0, host.find('.'));
-    return host.empty() ? "localhost" : topicId(host);
+namespace {
+
+// The one level between lead and tail of topic, "" when topic is not of that shape.
+std::string levelBetween(std::string_view topic, std::string_view lead, std::string_view tail) {
+    if (topic.size() <= lead.size() + tail.size() || topic.substr(0, lead.size()) != lead ||
+        topic.substr(topic.size() - tail.size()) != tail)
+        return "";
+    const std::string_view level = topic.substr(lead.size(), topic.size() - lead.size() - tail.size());
+    return level.find('/') == std::string_view::npos ? std::string(level) : "";
+}
+
+} // namespace
+
+std::string mqttTopics::idOfDiscovery(std::string_view topic) const {
+    return levelBetween(topic, discoveryPrefix + "/sensor/zepral6n_", "/temperature/config");
+}
+
+std::string mqttTopics::idOfAvailability(std::string_view topic) const {
+    const std::string id = levelBetween(topic, prefix + "/", "/availability");
+    return id == "bridge" ? "" : id;
 }
 
 } // namespace zepral

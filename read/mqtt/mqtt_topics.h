@@ -6,6 +6,10 @@
 
 namespace zepral {
 
+// The payloads of the availability topics, the sensors' and the bridge's.
+inline constexpr const char* availableText = "online";
+inline constexpr const char* unavailableText = "offline";
+
 // text with every character outside [A-Za-z0-9_-] as '_' (each byte of a multibyte
 // character on its own), so that it is one topic level and a valid discovery object id.
 std::string topicId(std::string_view text);
@@ -14,22 +18,27 @@ std::string topicId(std::string_view text);
 // without wildcards (+, #), without empty levels and without a NUL.
 std::string topicPrefixProblem(std::string_view prefix);
 
-// This machine's host name up to its first dot, as a topic id; "localhost" when none.
-std::string shortHostId();
-
 struct mqttTopics {
     std::string prefix = "zepral6n";
     std::string discoveryPrefix = "homeassistant";
-    std::string host; // shortHostId() in the program
+    std::string machine; // machineName() in the program
 
     std::string state(const std::string& id) const { return prefix + "/" + id + "/state"; }
     std::string availability(const std::string& id) const {
         return prefix + "/" + id + "/availability";
     }
-    std::string bridgeStatus() const { return prefix + "/bridge/" + host + "/status"; }
+    std::string bridgeStatus() const { return prefix + "/bridge/" + machine + "/status"; }
     std::string discovery(const std::string& id) const {
         return discoveryPrefix + "/sensor/zepral6n_" + id + "/temperature/config";
     }
+    // What a run subscribes to: every retained config and availability that it may
+    // have published before, and Home Assistant's birth message.
+    std::string discoveryFilter() const { return discoveryPrefix + "/sensor/+/temperature/config"; }
+    std::string availabilityFilter() const { return prefix + "/+/availability"; }
+    std::string homeAssistantStatus() const { return discoveryPrefix + "/status"; }
+    // The sensor's id when topic is one of its config or availability topics, else "".
+    std::string idOfDiscovery(std::string_view topic) const;
+    std::string idOfAvailability(std::string_view topic) const;
 };
 
 } // namespace zepral

@@ -7,7 +7,8 @@
 # are the collector's two simulated ones; a drop-in lets the service open their device
 # class. Checked: the sensors and the bridge online on the broker with the readings,
 # the password on no command line and in no log, and a stop that publishes offline and
-# leaves the service inactive, not failed. Skips where systemd cannot run here as PID 1.
+# leaves the service inactive, not failed; then the same without a login (no USER@, no
+# password file), against the broker's anonymous listener. Skips where systemd cannot run here as PID 1.
 source "$(dirname "$0")/../e2e/read/lib.sh"
 source "$HERE/mqtt_lib.sh"
 source "$(dirname "$0")/collector_sensors.sh"
@@ -27,6 +28,7 @@ printf '[Service]\nDeviceAllow=char-pts rw\n' >"$T/up/etc/systemd/system/$unit.d
 printf 'MQTT_URL=mqtt://reader@127.0.0.1:%s\nMQTT_OPTIONS=--interval 1 --timeout 0.5\n' \
   "$BROKER_PORT" >"$T/up/etc/zepral6n/mqtt.conf"
 install -m 0600 "$T/password" "$T/up/etc/zepral6n/mqtt-password"
+cp "$T/etc/machine-id" "$T/up/etc/machine-id"
 
 collector_sensors
 
@@ -55,4 +57,18 @@ in_container systemctl stop "$unit"
 [ "$(retained "$BRIDGE")" = offline ] || fail "the bridge is not offline"
 journal >"$T/journal"
 grep -qF -- "$(cat "$T/password")" "$T/cmdline" "$T/journal" "$T/mqtt.log" && fail "the password was written"
+
+note a broker without a login: no USER@, no password file
+in_container sh -c "printf 'MQTT_URL=mqtt://127.0.0.1:%s\nMQTT_OPTIONS=--interval 1 --timeout 0.5\n' $WATCH_PORT \
+  >/etc/zepral6n/mqtt.conf && rm /etc/zepral6n/mqtt-password"
+: >"$T/mqtt.log"
+in_container systemctl start "$unit"
+wait_until 60 'seen $A/state && [ "$(retained "$BRIDGE")" = online ]' ||
+  fail "nothing published without a login: $(prop ActiveState) $(prop Result); $(journal | tail -n 20)"
+[ "$(prop ActiveState)" = active ] || fail "the service is $(prop ActiveState)"
+in_container cat "/proc/$(prop MainPID)/cmdline" | tr '\0' ' ' >"$T/cmdline"
+grep -q -- "--mqtt-password-file" "$T/cmdline" && fail "a password file without one: $(cat "$T/cmdline")"
+in_container systemctl stop "$unit"
+[ "$(prop ActiveState) $(prop Result)" = "inactive success" ] ||
+  fail "after the stop: $(prop ActiveState) $(prop Result)"
 echo PASS

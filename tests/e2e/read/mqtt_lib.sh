@@ -5,8 +5,14 @@
 command -v mosquitto >/dev/null || [ -x /usr/sbin/mosquitto ] || skip "mosquitto is not installed"
 command -v mosquitto_sub >/dev/null || skip "mosquitto-clients is not installed"
 MOSQUITTO=$(command -v mosquitto || echo /usr/sbin/mosquitto)
-HOST_ID=$(hostname | cut -d. -f1 | sed 's/[^A-Za-z0-9_-]/_/g')
-BRIDGE=zepral6n/bridge/$HOST_ID/status
+# machine_hash FILE: the reader's name for the machine whose machine-id FILE holds, as
+# it makes it (the id itself is never published).
+machine_hash() { printf 'zepral6n-read %s' "$(head -n 1 "$1")" | sha256sum | cut -c1-12; }
+# Each test's machine has a machine-id of its own, through the fake /etc.
+mkdir -p "$T/etc"
+openssl rand -hex 16 >"$T/etc/machine-id"
+MACHINE=$(machine_hash "$T/etc/machine-id")
+BRIDGE=zepral6n/bridge/$MACHINE/status
 BROKER_PID="" WATCH_PID="" READER=""
 
 mqtt_cleanup() {

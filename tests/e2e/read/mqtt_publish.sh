@@ -35,10 +35,14 @@ start_reader --mqtt "mqtt://127.0.0.1:$BROKER_PORT" --sensors "$T/sensors.toml" 
   --timeout 0.3
 wait_until 10 'seen $A/state && seen $B/state' || fail "no states"
 # The config of each: its topic id, its serial number and its device's name.
-for row in "5D8A3F21|5D8A3F21|Server room" "A1_0007|A1/0007|ZEPRAL-6N A1_0007" "F-99|F-99|Freezer"; do
+# Unnamed, the device is named by its serial number; expire_after is two intervals and
+# the time-out, whole seconds up.
+VERSION=$("$READ" --version | awk '{print $NF}')
+for row in "5D8A3F21|5D8A3F21|Server room" "A1_0007|A1/0007|A1/0007" "F-99|F-99|Freezer"; do
   IFS='|' read -r id serial name <<<"$row"
   retained "homeassistant/sensor/zepral6n_$id/temperature/config" >"$T/config"
-  $CHECK config "$id" "$serial" "$name" "$HOST_ID" <"$T/config" || fail "config of $id: $(cat "$T/config")"
+  $CHECK config "$id" "$serial" "$name" Temperature "$BRIDGE" 2 "$VERSION" <"$T/config" ||
+    fail "config of $id: $(cat "$T/config")"
 done
 last_of $A/state | $CHECK state 5D8A3F21 23.1 ok "Server room" || fail "state of A"
 last_of $B/state | $CHECK state A1/0007 19.3 ok || fail "state of B"

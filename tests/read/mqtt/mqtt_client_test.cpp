@@ -1,8 +1,11 @@
 #include "read/mqtt/mqtt_client.h"
 #include "support/mosquitto_broker.h"
+#include "link/unique_fd.h"
+#include "link/wait.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 
 #include <algorithm>
 
@@ -97,8 +100,13 @@ TEST_F(clientFixture, FinishDeliversTheLastWordsAndLeavesWithoutTheWill) {
     auto c = client(broker.port());
     ASSERT_TRUE(drive(*c, [&] { return c->connected(); }));
     mqttSubscriber sub(broker.port());
+    // The run's wait, with a stop already come: the goodbye goes on through it.
+    uniqueFd stop(::eventfd(1, EFD_CLOEXEC));
+    oneWait wait(stop.get());
+    wait.serve(*c);
+    ASSERT_TRUE(wait.stopPending());
     const auto start = clock_::now();
-    c->finish(start + 1s, [&] {
+    c->finish(wait, start + 1s, [&] {
         c->publish(willTopic, "offline", 1, true);
         c->publish("zepral6n/x/availability", "offline", 1, true);
     });
@@ -117,9 +125,11 @@ TEST_F(clientFixture, FinishWithoutABrokerEndsAtOnce) {
     broker.stop();
     auto c = client(port);
     ASSERT_TRUE(drive(*c, [&] { return c->attempts() >= 1 && !reports.empty(); }));
+    oneWait wait;
+    wait.serve(*c);
     const auto start = clock_::now();
     bool spoke = false;
-    c->finish(start + 1s, [&] { spoke = true; });
+    c->finish(wait, start + 1s, [&] { spoke = true; });
     EXPECT_LT(clock_::now() - start, 100ms);
     EXPECT_FALSE(spoke);
 }
@@ -163,7 +173,7 @@ TEST_F(clientFixture, ARefusedLoginIsOneReportAndTheClientKeepsTrying) {
     ASSERT_TRUE(drive(*c, [&] { return c->attempts() >= 4; }));
     EXPECT_EQ(connects, 0);
     ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
-    EXPECT_NE(reports[0].find("login refused: not authorised"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("login refused: not authorized"), std::string::npos) << reports[0];
     EXPECT_EQ(reports[0].find("password"), std::string::npos) << reports[0];
     auto right = client(broker.port(), "reader", "right-password");
     ASSERT_TRUE(drive(*right, [&] { return right->connected(); }));

@@ -1,5 +1,7 @@
+#include "read/mqtt/mqtt_identity.h"
 #include "read/mqtt/mqtt_payloads.h"
-
+#include "read/mqtt/sensor_ids.h"
+#include "support/temp_dir.h"
 #include "read/formats/format.h"
 #include "read/mqtt/reconnect_backoff.h"
 
@@ -61,33 +63,96 @@ TEST(mqttTopics, EachTopicUnderItsPrefix) {
     EXPECT_EQ(t.discovery("S1"), "ha/sensor/zepral6n_S1/temperature/config");
 }
 
-TEST(mqttTopics, ShortHostIdIsOneLevel) {
-    const std::string id = shortHostId();
-    EXPECT_FALSE(id.empty());
-    EXPECT_EQ(id, topicId(id));
+TEST(mqttTopics, IdsOfTheSubscribedTopics) {
+    mqttTopics t{"home/temp", "ha", "pi4"};
+    EXPECT_EQ(t.idOfDiscovery("ha/sensor/zepral6n_S1/temperature/config"), "S1");
+    EXPECT_EQ(t.idOfDiscovery("ha/sensor/0x00158d/temperature/config"), "");
+    EXPECT_EQ(t.idOfDiscovery("ha/sensor/zepral6n_a/b/temperature/config"), "");
+    EXPECT_EQ(t.idOfAvailability("home/temp/S1/availability"), "S1");
+    EXPECT_EQ(t.idOfAvailability("home/temp/bridge/availability"), "");
+    EXPECT_EQ(t.idOfAvailability("other/S1/availability"), "");
 }
+
+TEST(machineName, AHashOfTheMachineIdNeverTheIdItself) {
+    zepral::testing::tempDir dir;
+    const std::string id = "0123456789abcdef0123456789abcdef";
+    dir.write("a", id + "\n");
+    dir.write("b", "fedcba9876543210fedcba9876543210\n");
+    const std::string a = machineName(dir / "a");
+    EXPECT_EQ(a.size(), 12u);
+    EXPECT_EQ(a, topicId(a));
+    EXPECT_EQ(a, machineName(dir / "a"));
+    EXPECT_NE(a, machineName(dir / "b"));
+    EXPECT_EQ(a, shortHash("zepral6n-read " + id, 12));
+    EXPECT_EQ(id.find(a), std::string::npos);
+    EXPECT_EQ(machineName(dir / "missing").size(), 12u);
+}
+
+const discoveryOrigin origin{"1.2.0", 3s};
 
 TEST(discoveryConfig, GoldenTextForANamedSensor) {
     mqttTopics t{"zepral6n", "homeassistant", "pi4"};
-    EXPECT_EQ(discoveryConfig(t, {"5D8A3F21", "5D8A3F21", "Server room"}, "1.2.0"),
+    EXPECT_EQ(discoveryConfig(t, {"5D8A3F21", "5D8A3F21", "Server room"}, origin),
               "{\"name\":\"Temperature\",\"unique_id\":\"zepral6n_5D8A3F21_temperature\","
               "\"state_topic\":\"zepral6n/5D8A3F21/state\","
               "\"value_template\":\"{{ value_json.celsius }}\",\"device_class\":\"temperature\","
               "\"state_class\":\"measurement\",\"unit_of_measurement\":\"\u00b0C\","
-              "\"suggested_display_precision\":1,"
+              "\"suggested_display_precision\":1,\"expire_after\":3,"
               "\"availability\":[{\"topic\":\"zepral6n/5D8A3F21/availability\"},"
               "{\"topic\":\"zepral6n/bridge/pi4/status\"}],\"availability_mode\":\"all\","
               "\"device\":{\"identifiers\":[\"zepral6n_5D8A3F21\"],\"name\":\"Server room\","
-              "\"model\":\"ZEPRAL-6N\",\"serial_number\":\"5D8A3F21\",\"sw_version\":\"1.2.0\"}}");
+              "\"model\":\"ZEPRAL-6N\",\"serial_number\":\"5D8A3F21\"},"
+              "\"origin\":{\"name\":\"zepral6n-read\",\"sw_version\":\"1.2.0\"}}");
 }
 
 TEST(discoveryConfig, UnnamedSensorAndAnOddSerialStayValidJson) {
     mqttTopics t{"zepral6n", "homeassistant", "pi4"};
     const std::string serial = "A\"1/\\";
-    auto config = nlohmann::json::parse(discoveryConfig(t, {topicId(serial), serial, ""}, "1"));
-    EXPECT_EQ(config["device"]["name"], "ZEPRAL-6N A_1__");
+    auto config = nlohmann::json::parse(discoveryConfig(t, {topicId(serial), serial, ""}, origin));
+    EXPECT_EQ(config["device"]["name"], serial);
     EXPECT_EQ(config["device"]["serial_number"], serial);
     EXPECT_EQ(config["state_topic"], "zepral6n/A_1__/state");
+}
+
+// Home Assistant shows "device name" + " " + "entity name", or the device's alone for
+// a null entity name.
+TEST(discoveryConfig, TheEntityIsNamedOnlyWhenTheDeviceNameDoesNotSayTemperature) {
+    mqttTopics t{"zepral6n", "homeassistant", "pi4"};
+    struct row {
+        const char* device;
+        bool named;
+    } rows[] = {{"Kitchen", true},         {"Kitchen Temperature", false},
+                {"hall temperature", false}, {"Temperature", false},
+                {"Hightemperature", true}, {"Temperature probe", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.device);
+        auto config = nlohmann::json::parse(discoveryConfig(t, {"S", "S", r.device}, origin));
+        if (r.named)
+            EXPECT_EQ(config["name"], "Temperature");
+        else
+            EXPECT_TRUE(config["name"].is_null());
+    }
+}
+
+TEST(sensorIds, SerialsThatCleanAlikeAndEqualSerialsAreToldApart) {
+    std::vector<std::string> lines;
+    sensorIds ids([&](const std::string& line) { lines.push_back(line); });
+    auto at = [](const char* port, const char* serial) {
+        return reading{{}, port, serial};
+    };
+    // The changed serial first in the slot: the one left as it is still keeps the id.
+    std::vector<reading> slot{at("/dev/ttyACM0", "A.1"), at("/dev/ttyACM1", "A_1"),
+                              at("/dev/ttyACM2", "S9"), at("/dev/ttyACM3", "S9")};
+    const auto first = ids.of(slot);
+    EXPECT_EQ(first, (std::vector<std::string>{"A_1_" + shortHash("A.1", 6), "A_1", "S9",
+                                               "S9_ttyACM3"}));
+    EXPECT_EQ(lines.size(), 2u);
+    // The same at the next slot, with nothing said again; a replug to another port
+    // alone keeps the id.
+    EXPECT_EQ(ids.of(slot), first);
+    EXPECT_EQ(ids.of(std::vector<reading>{at("/dev/ttyACM7", "S9")}),
+              (std::vector<std::string>{"S9"}));
+    EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST(statePayload, TheJsonFormatsObjectWithoutTheLineEnd) {
