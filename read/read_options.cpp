@@ -88,7 +88,7 @@ std::string formatList() {
             list += i + 1 == formats.size() ? " or " : ", ";
         list += formats[i]->name;
         if (formats[i] == &defaultFormat())
-            list += " (default)";
+            list += defaultFormatMark;
     }
     return list;
 }

@@ -17,6 +17,8 @@ std::span<const readingFormat* const> readingFormats() {
     return formats;
 }
 
+const char* const defaultFormatMark = " (default)";
+
 const readingFormat& defaultFormat() {
     return *formats[0];
 }

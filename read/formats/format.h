@@ -36,6 +36,10 @@ struct readingFormat {
 // Every format, in the order the help lists them; the first is the default.
 std::span<const readingFormat* const> readingFormats();
 const readingFormat& defaultFormat();
+// What the help puts after the default's name, " (default)". Defined out of line: a short
+// text appended where it is known gets copied in pieces by the instructions themselves,
+// which the package's spelling check reads as misspelt words.
+extern const char* const defaultFormatMark;
 // nullptr for a name that no format has.
 const readingFormat* formatNamed(std::string_view name);
 // The names joined: "text, value, ... or influx" with ", " and " or ", "text|value|..."
