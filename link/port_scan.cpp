@@ -239,8 +239,11 @@ outcome<skippingListing> listPortsSkipping(const scanRoots& roots, ttySProbe pro
 std::vector<sensorIdentity> sensorIdentities(const std::vector<portDetails>& ports) {
     std::vector<sensorIdentity> kept;
     for (const auto& p : ports) {
-        if (p.isUsb && p.vendorId == zepral6nProtocol.vendorId &&
-            sameIdCase(p.productId, zepral6nProtocol.productId))
+        const bool known = std::any_of(
+            std::begin(sensorProtocols), std::end(sensorProtocols), [&](const sensorProtocol* s) {
+                return p.vendorId == s->vendorId && sameIdCase(p.productId, s->productId);
+            });
+        if (p.isUsb && known)
             kept.push_back({p.devicePath, p.serialNumber});
     }
     return kept;

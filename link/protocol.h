@@ -35,6 +35,9 @@ inline constexpr sensorProtocol zepral6nProtocol{
     "0483", "A26A", zepral6nRequest, {0x7E, 0x47}, 4, &signedTenths,
 };
 
+// Every kind of sensor the programs know, by which the port listing finds them.
+inline constexpr const sensorProtocol* sensorProtocols[] = {&zepral6nProtocol};
+
 // Picks a protocol's replies out of the byte stream.
 class replyFramer {
   public:
