@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -54,11 +55,11 @@ bool hasControl(std::string_view s) {
     return false;
 }
 
-// What a key looks like in a message: quoted, with its control characters as \xHH, the
-// C1 ones too, which some terminals obey as they do ESC.
-std::string quoted(std::string_view s) {
+// Text for a message of one line: its control characters as \xHH, the C1 ones too,
+// which some terminals obey as they do ESC.
+std::string escaped(std::string_view s) {
     static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
+    std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const std::size_t control = controlAt(s, i);
         if (control == 0) {
@@ -73,19 +74,39 @@ std::string quoted(std::string_view s) {
         }
         i += control - 1;
     }
-    return out + "\"";
+    return out;
 }
 
-// The line where the text nests keys, tables and arrays more than deepest levels deep,
-// found without parsing it; 0 when it does not. The count errs on the safe side: every
-// dot outside strings and comments is a level (those of numbers and dates too) until
-// the next comma or line end; a table header's levels hold for the lines below it and
-// an open bracket's until it closes, across lines. Strings end where TOML ends them, so
-// that what is in a string or a comment never counts, and nothing after one is missed.
-std::size_t tooDeepAt(std::string_view text) {
+// What a key looks like in a message.
+std::string quoted(std::string_view s) {
+    return "\"" + escaped(s) + "\"";
+}
+
+// What toml++ must not be given, found in one pass over the text before it parses: the
+// line and the reason, or none.
+//
+// Nesting past deepest levels. The count errs on the safe side: every dot outside
+// strings and comments is a level (those of numbers and dates too) until the next comma
+// or line end; a table header's levels hold for the lines below it and an open
+// bracket's until it closes, across lines. Strings begin and end where TOML has them
+// begin and end, so that what is in a string or a comment never counts, and nothing
+// after one is missed.
+//
+// A character other than ASCII where toml++ asks whether it is whitespace: its table of
+// Unicode spaces reaches an unreachable branch for about 3,000 code points (U+00A1 to
+// U+049A among them), behaviour the compiler leaves undefined. It asks outside strings
+// and comments, where TOML allows no such character anyway, and just after a backslash
+// in a multi-line basic string, spaces and line ends skipped.
+struct hazard {
+    std::size_t line;
+    std::string reason;
+};
+
+std::optional<hazard> hazardIn(std::string_view text) {
     struct scope {
-        int base; // the levels that hold the bracket
-        int dots; // those of the key whose value it is
+        int base;  // the levels that hold the bracket
+        int dots;  // those of the key whose value it is
+        char kind; // '[' or '{'
     };
     std::vector<scope> open; // at most deepest
     int base = 0;            // the levels that hold this line
@@ -94,48 +115,83 @@ std::size_t tooDeepAt(std::string_view text) {
     bool lineStart = true;
     std::size_t line = 1;
     std::size_t i = 0;
+    const auto tooDeep = [&] {
+        return hazard{line, "keys, tables and arrays nested more than " + std::to_string(deepest) +
+                                " levels deep"};
+    };
+    const auto ascii = [&](std::size_t at) { return static_cast<unsigned char>(text[at]) < 0x80; };
 
     // From the quote at i to just past the string's end; a single-line string ends at
     // its line's end at the latest. A basic string's backslash escapes what follows it.
-    auto skipString = [&] {
+    const auto skipString = [&]() -> std::optional<hazard> {
         const char quote = text[i];
         const bool basic = quote == '"';
         const std::string_view three = basic ? R"(""")" : "'''";
-        if (text.substr(i, 3) == three) {
-            for (i += 3; i < text.size(); ++i) {
-                if (text[i] == '\n') {
-                    ++line;
-                } else if (basic && text[i] == '\\') {
-                    if (++i < text.size() && text[i] == '\n')
-                        ++line;
-                } else if (text.substr(i, 3) == three) {
-                    // The closing three are the last of up to five quotes.
-                    std::size_t run = 3;
-                    while (run < 5 && i + run < text.size() && text[i + run] == quote)
-                        ++run;
-                    i += run;
-                    return;
+        if (text.substr(i, 3) != three) {
+            for (++i; i < text.size() && text[i] != '\n'; ++i) {
+                if (text[i] == quote) {
+                    ++i;
+                    break;
                 }
+                if (basic && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
+                    ++i;
             }
-            return;
+            return std::nullopt;
         }
-        for (++i; i < text.size() && text[i] != '\n'; ++i) {
-            if (text[i] == quote) {
-                ++i;
-                return;
+        for (i += 3; i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+            } else if (basic && text[i] == '\\') {
+                std::size_t j = i + 1, lines = 0;
+                for (; j < text.size() &&
+                       (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n');
+                     ++j)
+                    lines += text[j] == '\n';
+                if (j < text.size() && !ascii(j))
+                    return hazard{line + lines, "a character other than ASCII just after a "
+                                                "backslash in a multi-line string"};
+                if (i + 1 < text.size() && text[++i] == '\n')
+                    ++line;
+            } else if (text.substr(i, 3) == three) {
+                // The closing three are the last of up to five quotes.
+                std::size_t run = 3;
+                while (run < 5 && i + run < text.size() && text[i + run] == quote)
+                    ++run;
+                i += run;
+                return std::nullopt;
             }
-            if (basic && text[i] == '\\' && i + 1 < text.size() && text[i + 1] != '\n')
-                ++i;
         }
+        return std::nullopt;
     };
+
+    // A quote begins a string only where TOML has one: after one of these (a line end
+    // for the line's start), and not within a bare value (a number, a date, true), which
+    // toml++ reads on to the next space, comma, closing bracket or '#' before it looks at
+    // what it has read.
+    char last = '\n';
+    const std::string_view beforeString = "\n=[{,.";
+    bool bareValue = false;
 
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '"' || c == '\'') {
+        const bool quote = c == '"' || c == '\'';
+        if (bareValue && std::string_view(" \t\r\n]},#").find(c) != std::string_view::npos)
+            bareValue = false;
+        if (!bareValue && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '#') {
+            const bool inArray = !open.empty() && open.back().kind == '[';
+            const bool valueStart =
+                last == '=' || (inArray && (last == '[' || last == ',' || last == '\n'));
+            bareValue = valueStart && !quote && c != '[' && c != '{';
+        }
+        if (quote && !bareValue && beforeString.find(last) != std::string_view::npos) {
             lineStart = false;
-            skipString();
+            last = c;
+            if (auto found = skipString())
+                return found;
             continue;
         }
+        if (!ascii(i))
+            return hazard{line, "a character other than ASCII outside strings and comments"};
         ++i;
         if (c == ' ' || c == '\t' || c == '\r')
             continue;
@@ -149,9 +205,11 @@ std::size_t tooDeepAt(std::string_view text) {
                 base = header;
             header = dots = 0;
             lineStart = true;
+            last = c;
             ++line;
             continue;
         }
+        last = c;
         if (lineStart && c == '[' && open.empty()) {
             // A table header, [a.b], or an array of tables, [[a.b]], a level more.
             lineStart = false;
@@ -164,16 +222,16 @@ std::size_t tooDeepAt(std::string_view text) {
         lineStart = false;
         if (header != 0) {
             if (c == '.' && ++header > deepest)
-                return line;
+                return tooDeep();
         } else if (c == '.') {
             if (base + ++dots + 1 > deepest)
-                return line;
+                return tooDeep();
         } else if (c == '[' || c == '{') {
-            open.push_back({base, dots});
+            open.push_back({base, dots, c});
             base += dots + 1;
             dots = 0;
             if (base > deepest)
-                return line;
+                return tooDeep();
         } else if ((c == ']' || c == '}') && !open.empty()) {
             base = open.back().base;
             dots = open.back().dots;
@@ -182,7 +240,7 @@ std::size_t tooDeepAt(std::string_view text) {
             dots = 0;
         }
     }
-    return 0;
+    return std::nullopt;
 }
 
 std::size_t characters(std::string_view s) {
@@ -252,16 +310,15 @@ const tableSensor* sensorTable::named(std::string_view name) const {
 outcome<sensorTable> parseSensorTable(std::string_view text, const std::string& path) {
     if (text.size() > largestTable)
         return failure{path + ": larger than 1 MiB (" + std::to_string(largestTable) + " bytes)"};
-    if (const std::size_t line = tooDeepAt(text))
-        return failure{path + ":" + std::to_string(line) +
-                       ": keys, tables and arrays nested more than " + std::to_string(deepest) +
-                       " levels deep"};
-    // toml++ reports what is not TOML by throwing; it stops here, as a value.
+    if (auto found = hazardIn(text))
+        return failure{path + ":" + std::to_string(found->line) + ": " + found->reason};
+    // toml++ reports what is not TOML by throwing; it stops here, as a value. Its reason
+    // may quote the text, line ends and all.
     toml::table document;
     try {
         document = toml::parse(text, std::string_view(path));
     } catch (const toml::parse_error& e) {
-        return at(path, e.source(), std::string(e.description()));
+        return at(path, e.source(), escaped(e.description()));
     }
 
     sensorTable table;

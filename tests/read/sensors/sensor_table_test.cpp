@@ -101,6 +101,10 @@ TEST_P(sensorTableErrors, NameTheFileTheLineAndTheReason) {
 
 const tableError tableErrors[] = {
     {"NotToml", "[sensors.A]\nname = \"x\"\nname =\n", "/etc/zepral6n/sensors.toml:3: "},
+    // toml++'s reason quotes the text; a line end in it is escaped, as in a key.
+    {"NotTomlUpToALineEnd", "[sensors.A]\nname =n\n",
+     "/etc/zepral6n/sensors.toml:2: Error while parsing floating-point: expected 'nan', saw "
+     "'n\\x0a'"},
     {"SerialTwice", "[sensors.A]\nname = \"x\"\n\n[sensors.A]\n", "/etc/zepral6n/sensors.toml:4: "},
     {"SerialTwiceQuoted", "[sensors.A]\n[sensors.\"A\"]\n", "/etc/zepral6n/sensors.toml:2: "},
     {"SerialTwiceDotted", "[sensors]\nA.name = \"x\"\n\"A\".offset = 1\n[sensors.A]\n",
@@ -194,6 +198,24 @@ const tableError tableErrors[] = {
     {"DottedKeyPastTheLimit", times(32, "a.") + "a = 1\n",
      "/etc/zepral6n/sensors.toml:1: keys, tables and arrays nested more than 32 levels deep"},
 
+    // What toml++ would ask its faulty table of Unicode spaces about.
+    {"NonAsciiInABareKey", "[sensor\xC3\x9Cns.A]\n",
+     "/etc/zepral6n/sensors.toml:1: a character other than ASCII outside strings and comments"},
+    {"NonAsciiAfterAValue", "[sensors.A]\nname = \"x\" \xC2\xA1\n",
+     "/etc/zepral6n/sensors.toml:2: a character other than ASCII outside strings and comments"},
+    // A quote that begins no string, read through by toml++ as part of a number.
+    {"NonAsciiInAValueAfterAQuote", "[sensors.A]\noffset = +''\"\xC3\x9C\"\n",
+     "/etc/zepral6n/sensors.toml:2: a character other than ASCII outside strings and comments"},
+    {"NonAsciiInAValueAfterQuotesAndDots", "[sensors.A]\noffset = [+''[a.\"\xC3\x9C\"]]\n",
+     "/etc/zepral6n/sensors.toml:2: a character other than ASCII outside strings and comments"},
+    {"NonAsciiAfterABackslash", "[sensors.A]\nname = \"\"\"\\\xC3\x9C\"\"\"\n",
+     "/etc/zepral6n/sensors.toml:2: a character other than ASCII just after a backslash in a "
+     "multi-line string"},
+    {"NonAsciiAfterALineEndingBackslash",
+     "[sensors.A]\nname = \"\"\"a\\  \r\n\n \t\xD0\x81\"\"\"\n",
+     "/etc/zepral6n/sensors.toml:4: a character other than ASCII just after a backslash in a "
+     "multi-line string"},
+
     {"LargerThanOneMebibyte", times(1024 * 1024 / 16, "# sixteen bytes\n") + "\n",
      "/etc/zepral6n/sensors.toml: larger than 1 MiB (1048576 bytes)"},
 };
@@ -250,6 +272,11 @@ const tableAccepted tablesAccepted[] = {
      "[sensors.A]\nname = \"\"\"" + times(8, ".\\\"\"\"{[") +
          "\"\"\"\"\"\n[sensors.B]\nname = '''" + times(10, ".''{[") + "'''''\n",
      2},
+    {"NonAsciiInStringsAndComments",
+     "[sensors.\"\xC3\x9C-1\"] # \xC3\x9C\xC2\xA1\n[sensors.'\xD0\x81']\nname = "
+     "\"\"\"K\xC3\xBChl\\\n"
+     "  raum \xC2\xA1\"\"\"\n[sensors.B]\nname = \"\\\"\xC3\x9C\"\n",
+     3},
     {"DotsInComments", "[sensors.A] # " + times(100, "a.") + "\n# " + times(100, "[{.") + "\n", 1},
     {"ManySensorsOnOneLine", sensorsOnOneLine(200), 200},
     {"OneMebibyte", tableOfSize(1024 * 1024), 1},
