@@ -85,6 +85,10 @@ run_read_in_fake_system --sensors /dev/null --all --format value
 expect 0 "23\\.5" ""
 
 note faults of the table are usage errors, one line, before any port is touched
+# A request that a run left on the line (sent again on a busy machine, after the reply
+# it was given came late) is counted before the count is taken: the simulator reads its
+# line before its commands, and "late 0" changes nothing.
+sensor_do ttyACM0 "late 0"
 before=$(sensor_requests ttyACM0)
 printf '[sensors.A]\nname = "x"\nofset = 1\n' >"$T/bad.toml"
 run_read_in_fake_system --sensors "$T/bad.toml"
@@ -123,5 +127,6 @@ for row in "${hostile[@]}"; do
   run_read_capped --all --sensors "$table"
   expect 1 "" "$want" || fail "$table"
 done
+sensor_do ttyACM0 "late 0"
 [ "$(sensor_requests ttyACM0)" = "$before" ] || fail "a port was asked despite the faulty table"
 echo PASS
