@@ -1,5 +1,6 @@
 #include "read/sensors/sensor_table.h"
 
+#include "link/file_text.h"
 #include "link/unique_fd.h"
 
 #include <toml++/toml.h>
@@ -369,20 +370,11 @@ outcome<sensorTable> readSensorTable(const std::string& path) {
     const bool null = S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3);
     if (!S_ISREG(st.st_mode) && !null)
         return failure{path + ": not a regular file"};
-    std::string text;
-    char buffer[4096];
-    // One byte past the limit is enough to refuse the file.
-    while (text.size() <= largestTable) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) // a plain file read is restartable
-            continue;
-        if (n < 0)
-            return fileFailure("cannot read", path);
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return parseSensorTable(text, path);
+    // One byte past the limit is enough for the parse to refuse the file.
+    auto text = readFileText(fd.get(), largestTable);
+    if (!text)
+        return fileFailure("cannot read", path, text.errorCode());
+    return parseSensorTable(*text, path);
 }
 
 } // namespace zepral

@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "link/file_text.h"
 #include "link/outcome.h"
 #include "settings/json_writer.h"
 #include "settings/settings_content.h"
@@ -51,21 +52,6 @@ outcome<bool> makeDirectories(const std::string& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
         return fileFailure("mkdir", dir);
     return true;
-}
-
-outcome<std::string> readAll(int fd, const std::string& path) {
-    std::string content;
-    char chunk[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fileFailure("read", path);
-        if (n == 0)
-            return content;
-        content.append(chunk, static_cast<std::size_t>(n));
-    }
 }
 
 } // namespace
@@ -154,9 +140,9 @@ bool settingsStore::load() {
             report("Preferences load error:", made.error());
         return false;
     }
-    auto content = readAll(fd.get(), path_);
+    auto content = readFileText(fd.get(), anySize);
     if (!content) {
-        report("Preferences load error:", content.error());
+        report("Preferences load error:", fileFailure("read", path_, content.errorCode()).text);
         return false;
     }
     auto members = settingsMembers(*content);
