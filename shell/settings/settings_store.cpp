@@ -65,8 +65,10 @@ settingsStore::settingsStore(std::string path) : path_(std::move(path)) {
     auto slash = path_.find_last_of('/');
     dir_ = slash == std::string::npos ? "." : path_.substr(0, slash);
     fileName_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
-        stopPipe_[0] = stopPipe_[1] = -1;
+    if (int ends[2]; ::pipe2(ends, O_CLOEXEC) == 0) {
+        stopRead_.reset(ends[0]);
+        stopWrite_.reset(ends[1]);
+    }
     writer_ = std::thread([this] { writerMain(); });
     if (load())
         requestWrite();
@@ -81,15 +83,12 @@ settingsStore::~settingsStore() {
     }
     writeCv_.notify_all();
     writer_.join();
-    if (stopPipe_[1] >= 0) {
+    if (stopWrite_) {
         char b = 0;
-        ssize_t ignored = ::write(stopPipe_[1], &b, 1);
+        ssize_t ignored = ::write(stopWrite_.get(), &b, 1);
         (void)ignored;
     }
     watcher_.join();
-    for (int fd : stopPipe_)
-        if (fd >= 0)
-            ::close(fd);
 }
 
 std::string settingsStore::text(const std::string& key) const {
@@ -238,8 +237,8 @@ void settingsStore::watchMain() {
 
     alignas(inotify_event) char buffer[8192];
     for (;;) {
-        pollfd fds[2] = {{inotifyFd.get(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        int rc = ::poll(fds, stopPipe_[0] >= 0 ? 2 : 1, -1);
+        pollfd fds[2] = {{inotifyFd.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};
+        int rc = ::poll(fds, stopRead_ ? 2 : 1, -1);
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc < 0 || fds[1].revents != 0)

@@ -298,6 +298,26 @@ TEST_F(settingsFixture, UnwritableFileIsReportedAndValuesStay) {
     EXPECT_EQ(store.text("Port"), "/dev/ttyACM0");
 }
 
+// The descriptors open in this process.
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+TEST_F(settingsFixture, EndedStoreLeavesNoDescriptorOpen) {
+    const std::size_t before = openDescriptors();
+    {
+        settingsStore store(file());
+        store.storeText("Port", "/dev/ttyACM0");
+        store.flush();
+        // Its watch, which its thread opens, and the pipe that stops it.
+        EXPECT_TRUE(eventually([&] { return openDescriptors() >= before + 3; }));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST(SettingsPath, LivesUnderHomeOrTheCurrentDirectory) {
     EXPECT_EQ(settingsStore::pathFor("/home/ann", "org.zepral6n.monitor"),
               "/home/ann/.config/qt-prefs/org.zepral6n.monitor/preferences.json");
