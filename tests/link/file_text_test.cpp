@@ -1,6 +1,7 @@
 #include "link/file_text.h"
 
 #include "link/unique_fd.h"
+#include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -12,25 +13,14 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <thread>
 
 namespace zepral {
 namespace {
 
+using zepral::testing::eventually;
 using zepral::testing::tempDir;
-
-// Waits up to 10 s for a condition, looking every 5 ms.
-template <class F> bool eventually(F condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 struct sizeCase {
     const char* name;
@@ -120,7 +110,7 @@ TEST(FileText, InterruptedReadIsRepeated) {
         long number = -1;
         return in >> number && number == SYS_read;
     });
-    EXPECT_TRUE(blocked) << "the reader did not block in read within 10 s";
+    EXPECT_TRUE(blocked) << "the reader did not block in read within 5 s";
     ::pthread_kill(readerThread, SIGUSR1);
     EXPECT_TRUE(eventually([] { return interrupts.load() > 0; }));
     ASSERT_EQ(::write(writeEnd.get(), "after", 5), 5);

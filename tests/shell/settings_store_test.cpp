@@ -20,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using zepral::testing::eventually;
 using zepral::testing::modeOf;
+using zepral::testing::openDescriptors;
 using zepral::testing::readFile;
 using zepral::testing::tempDir;
 
@@ -298,22 +299,14 @@ TEST_F(settingsFixture, UnwritableFileIsReportedAndValuesStay) {
     EXPECT_EQ(store.text("Port"), "/dev/ttyACM0");
 }
 
-// The descriptors open in this process.
-std::size_t openDescriptors() {
-    std::size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-        ++n;
-    return n;
-}
-
 TEST_F(settingsFixture, EndedStoreLeavesNoDescriptorOpen) {
-    const std::size_t before = openDescriptors();
+    const auto before = openDescriptors();
     {
         settingsStore store(file());
         store.storeText("Port", "/dev/ttyACM0");
         store.flush();
         // Its watch, which its thread opens, and the pipe that stops it.
-        EXPECT_TRUE(eventually([&] { return openDescriptors() >= before + 3; }));
+        EXPECT_TRUE(eventually([&] { return openDescriptors().size() >= before.size() + 3; }));
     }
     EXPECT_EQ(openDescriptors(), before);
 }
