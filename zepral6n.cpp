@@ -36,41 +36,41 @@ int main() {
     // Then at once, so that they run beside the toolkit's start: the icon's decoding and
     // the lookup of the display's font.
     startupPrefetch prefetch(environment);
-    timelineStepDone(1);
+    timelineStepDone(startupStep::toolkit);
 
     // 2. The application object with our identifier; it loads the settings.
     QApplication* qtApp = createToolkitApplication();
     auto* myApp = new monitorApp(applicationId);
     // A listing failure ends the process; the settings file must not be left half-written.
     setBeforeFatalExit([myApp] { myApp->settings().finish(); });
-    timelineStepDone(2);
+    timelineStepDone(startupStep::application);
 
     // 3. The remembered theme.
     applyThemeAtStartup(*myApp);
-    timelineStepDone(3);
+    timelineStepDone(startupStep::theme);
 
     // 4 to 12. The window, its controls, the automatic reconnect, the action menu.
     windowControls w = buildControls(
         *state, *myApp, [] { return scan(); }, prefetch);
-    timelineStepDone(12);
+    timelineStepDone(startupStep::actionMenu);
 
     // 13. The receiver thread; nothing stops it, it ends with the process.
     textGrid* gridText = w.gridText;
     std::thread([state, gridText] {
         receiveLoop(state->connected, state->ser, *gridText);
     }).detach();
-    timelineStepDone(13);
+    timelineStepDone(startupStep::receiver);
 
     // 14. The layout.
     layOut(w);
-    timelineStepDone(14);
+    timelineStepDone(startupStep::layout);
 
     // 15. Show the window and run until it is closed.
     timelineWatchFirstPaint(*w.myWindow);
     markStartupWindow(startupId, *w.myWindow);
     w.myWindow->show();
     endStartupFeedback(startupId, *w.myWindow);
-    timelineStepDone(15);
+    timelineStepDone(startupStep::shown);
     qtApp->exec();
     // Handlers already queued when the window closed still run.
     QCoreApplication::sendPostedEvents();

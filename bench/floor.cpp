@@ -10,13 +10,13 @@
 int main() {
     zepral::timelineMainEntered();
     zepral::prepareToolkit();
-    zepral::timelineStepDone(1);
+    zepral::timelineStepDone(zepral::startupStep::toolkit);
     QApplication* app = zepral::createToolkitApplication();
-    zepral::timelineStepDone(2);
+    zepral::timelineStepDone(zepral::startupStep::application);
     QPushButton button(QStringLiteral("Floor"));
     button.setWindowTitle(QStringLiteral("Floor"));
     zepral::timelineWatchFirstPaint(button);
     button.show();
-    zepral::timelineStepDone(15);
+    zepral::timelineStepDone(zepral::startupStep::shown);
     return app->exec();
 }

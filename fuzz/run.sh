@@ -10,7 +10,7 @@ SECONDS_EACH=${2:-${FUZZ_SECONDS:-600}}
 SRC=$(cd "$(dirname "$0")" && pwd)
 WORK=$BUILD/work
 # FUZZ_TARGETS picks some of them.
-read -ra TARGETS <<<"${FUZZ_TARGETS:-reply_parser settings_file text_escapes port_listing}"
+read -ra TARGETS <<<"${FUZZ_TARGETS:-reply_parser settings_file text_escapes port_listing sensor_table}"
 
 # An input may take 10 s and the process 2 GiB, a single allocation 256 MiB; past that
 # it counts as a hang or a leak of memory, and the input is kept like a crash's.

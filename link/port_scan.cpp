@@ -1,5 +1,6 @@
 #include "link/port_scan.h"
 
+#include "link/file_text.h"
 #include "link/local_time.h"
 #include "link/protocol.h"
 #include "link/unique_fd.h"
@@ -80,6 +81,9 @@ std::string lastElement(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The most a sysfs attribute holds: one page, and pages are at most 64 KiB.
+constexpr std::size_t longestAttribute = 64 * 1024;
+
 // The first line of a sysfs attribute; a missing file is the empty text. An empty file
 // is the failure "EOF", or one that names the file when named.
 outcome<std::string> firstLine(const std::string& path, bool named) {
@@ -89,26 +93,15 @@ outcome<std::string> firstLine(const std::string& path, bool named) {
             return std::string();
         return fileFailure("open", path);
     }
-    std::string content;
-    char chunk[256];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue; // restartable
-        if (n < 0)
-            return fileFailure("read", path);
-        if (n == 0)
-            break;
-        content.append(chunk, static_cast<size_t>(n));
-        if (content.find('\n') != std::string::npos)
-            break;
-    }
-    if (content.empty())
+    auto content = readFileText(fd.get(), longestAttribute);
+    if (!content)
+        return fileFailure("read", path, content.errorCode());
+    if (content->empty())
         return failure{named ? path + ": empty file" : "EOF"};
-    content = content.substr(0, content.find('\n'));
-    if (!content.empty() && content.back() == '\r')
-        content.pop_back();
-    return content;
+    std::string line = content->substr(0, content->find('\n'));
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return line;
 }
 
 // named: every failure names the file it concerns.

@@ -25,11 +25,11 @@ windowControls buildControls(connectionState& state, monitorApp& myApp, portScan
     w.myWindow = new mainWindow;
     w.myWindow->setObjectName("myWindow");
     setApplicationIcon(*w.myWindow, prefetch.takeIcon());
-    timelineStepDone(4);
+    timelineStepDone(startupStep::window);
 
     // 5. The port to connect to.
     state.portName = myApp.text("Port");
-    timelineStepDone(5);
+    timelineStepDone(startupStep::portName);
 
     // 6. btnAct: a radio-button icon that does nothing.
     w.btnAct = new iconButton(iconKind::radio, [](iconButton&) {});
@@ -37,35 +37,35 @@ windowControls buildControls(connectionState& state, monitorApp& myApp, portScan
     // Out of the Tab chain: the first thing a screen reader says is then the port list,
     // not a button without an action. It stays in the accessible tree.
     w.btnAct->setFocusPolicy(Qt::NoFocus);
-    timelineStepDone(6);
+    timelineStepDone(startupStep::btnAct);
 
     // 7. combo: the sensor ports found now; a choice sets portName and nothing else.
     w.combo =
         new portList(scanPorts(), [&state](const std::string& item) { state.portName = item; });
     w.combo->setObjectName("combo");
-    timelineStepDone(7);
+    timelineStepDone(startupStep::combo);
 
     // 8. btnScan: the rescan replaces the options and nothing else.
     portList* combo = w.combo;
     w.btnScan = new iconButton(iconKind::search,
                                [combo, scanPorts](iconButton&) { combo->setOptions(scanPorts()); });
     w.btnScan->setObjectName("btnScan");
-    timelineStepDone(8);
+    timelineStepDone(startupStep::btnScan);
 
     // 9. gridText: twelve empty lines.
     w.gridText = new textGrid(prefetch.fixedFont());
     w.gridText->setObjectName("gridText");
     w.gridText->replaceText(std::string(11, '\n'));
-    timelineStepDone(9);
+    timelineStepDone(startupStep::gridText);
 
     // 10. btnConnect: the connect toggle.
     w.btnConnect = newConnectButton(state, *w.myWindow, *w.combo, myApp);
     w.btnConnect->setObjectName("btnConnect");
-    timelineStepDone(10);
+    timelineStepDone(startupStep::btnConnect);
 
     // 11. The automatic reconnect to the remembered port.
     reconnectAtStart(state, *w.btnConnect, *w.myWindow, *w.combo, myApp);
-    timelineStepDone(11);
+    timelineStepDone(startupStep::reconnect);
 
     // 12. The action menu and menuBtn.
     w.actionMenu = buildActionMenu(w.myWindow, state.ser, myApp);

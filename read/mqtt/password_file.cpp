@@ -1,5 +1,6 @@
 #include "read/mqtt/password_file.h"
 
+#include "link/file_text.h"
 #include "link/unique_fd.h"
 
 #include <fcntl.h>
@@ -14,8 +15,8 @@ namespace zepral {
 outcome<std::string> readPasswordFile(const std::string& path) {
     const std::string named = "--mqtt-password-file " + path;
     // The option's name before the system's words, so the user knows which file it is.
-    auto fileError = [&](const char* operation) {
-        failure f = fileFailure(operation, path);
+    auto fileError = [&](const char* operation, int err = errno) {
+        failure f = fileFailure(operation, path, err);
         f.text = "--mqtt-password-file: " + f.text;
         return f;
     };
@@ -35,20 +36,11 @@ outcome<std::string> readPasswordFile(const std::string& path) {
     }
 
     constexpr std::size_t most = 65535;
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue; // restartable
-        if (n < 0)
-            return fileError("read");
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > most + 2)
-            break;
-    }
+    // Room for the line end after a line of the most, to tell it from a longer one.
+    auto read = readFileText(fd.get(), most + 2);
+    if (!read)
+        return fileError("read", read.errorCode());
+    std::string text = std::move(*read);
     if (auto end = text.find('\n'); end != std::string::npos)
         text.resize(end);
     if (!text.empty() && text.back() == '\r')

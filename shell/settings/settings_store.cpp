@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "link/file_text.h"
 #include "link/outcome.h"
 #include "settings/json_writer.h"
 #include "settings/settings_content.h"
@@ -53,21 +54,6 @@ outcome<bool> makeDirectories(const std::string& dir) {
     return true;
 }
 
-outcome<std::string> readAll(int fd, const std::string& path) {
-    std::string content;
-    char chunk[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return fileFailure("read", path);
-        if (n == 0)
-            return content;
-        content.append(chunk, static_cast<std::size_t>(n));
-    }
-}
-
 } // namespace
 
 std::string settingsStore::pathFor(const char* home, const std::string& appId) {
@@ -79,8 +65,10 @@ settingsStore::settingsStore(std::string path) : path_(std::move(path)) {
     auto slash = path_.find_last_of('/');
     dir_ = slash == std::string::npos ? "." : path_.substr(0, slash);
     fileName_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    if (::pipe2(stopPipe_, O_CLOEXEC) != 0)
-        stopPipe_[0] = stopPipe_[1] = -1;
+    if (int ends[2]; ::pipe2(ends, O_CLOEXEC) == 0) {
+        stopRead_.reset(ends[0]);
+        stopWrite_.reset(ends[1]);
+    }
     writer_ = std::thread([this] { writerMain(); });
     if (load())
         requestWrite();
@@ -95,15 +83,12 @@ settingsStore::~settingsStore() {
     }
     writeCv_.notify_all();
     writer_.join();
-    if (stopPipe_[1] >= 0) {
+    if (stopWrite_) {
         char b = 0;
-        ssize_t ignored = ::write(stopPipe_[1], &b, 1);
+        ssize_t ignored = ::write(stopWrite_.get(), &b, 1);
         (void)ignored;
     }
     watcher_.join();
-    for (int fd : stopPipe_)
-        if (fd >= 0)
-            ::close(fd);
 }
 
 std::string settingsStore::text(const std::string& key) const {
@@ -154,9 +139,9 @@ bool settingsStore::load() {
             report("Preferences load error:", made.error());
         return false;
     }
-    auto content = readAll(fd.get(), path_);
+    auto content = readFileText(fd.get(), anySize);
     if (!content) {
-        report("Preferences load error:", content.error());
+        report("Preferences load error:", fileFailure("read", path_, content.errorCode()).text);
         return false;
     }
     auto members = settingsMembers(*content);
@@ -252,8 +237,8 @@ void settingsStore::watchMain() {
 
     alignas(inotify_event) char buffer[8192];
     for (;;) {
-        pollfd fds[2] = {{inotifyFd.get(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        int rc = ::poll(fds, stopPipe_[0] >= 0 ? 2 : 1, -1);
+        pollfd fds[2] = {{inotifyFd.get(), POLLIN, 0}, {stopRead_.get(), POLLIN, 0}};
+        int rc = ::poll(fds, stopRead_ ? 2 : 1, -1);
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc < 0 || fds[1].revents != 0)

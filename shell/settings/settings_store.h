@@ -1,6 +1,8 @@
 #pragma once
 // The per-user store of named values, kept in one JSON file that is written back in
 // the background after every change and read again when it changes from outside.
+#include "link/unique_fd.h"
+
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -74,7 +76,9 @@ class settingsStore {
     std::atomic<std::int64_t> markUntilNs_{0};
     std::atomic<int> reads_{0};
 
-    int stopPipe_[2] = {-1, -1};
+    // Written to when the store ends, to wake the watch.
+    uniqueFd stopRead_;
+    uniqueFd stopWrite_;
     std::thread writer_;
     std::thread watcher_;
 };

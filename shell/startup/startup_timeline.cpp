@@ -44,9 +44,9 @@ void timelineMainEntered() {
     mark("main");
 }
 
-void timelineStepDone(int step) {
+void timelineStepDone(startupStep step) {
     char name[8];
-    std::snprintf(name, sizeof name, "%d", step);
+    std::snprintf(name, sizeof name, "%d", static_cast<int>(step));
     mark(name);
 }
 
@@ -61,7 +61,7 @@ void timelineWatchFirstPaint(QWidget& window) {
 namespace zepral {
 
 void timelineMainEntered() {}
-void timelineStepDone(int) {}
+void timelineStepDone(startupStep) {}
 void timelineWatchFirstPaint(QWidget&) {}
 
 } // namespace zepral

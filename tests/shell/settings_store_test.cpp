@@ -20,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using zepral::testing::eventually;
 using zepral::testing::modeOf;
+using zepral::testing::openDescriptors;
 using zepral::testing::readFile;
 using zepral::testing::tempDir;
 
@@ -296,6 +297,18 @@ TEST_F(settingsFixture, UnwritableFileIsReportedAndValuesStay) {
     const std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.rfind("Failed on saving preferences\n", 0), 0u) << log;
     EXPECT_EQ(store.text("Port"), "/dev/ttyACM0");
+}
+
+TEST_F(settingsFixture, EndedStoreLeavesNoDescriptorOpen) {
+    const auto before = openDescriptors();
+    {
+        settingsStore store(file());
+        store.storeText("Port", "/dev/ttyACM0");
+        store.flush();
+        // Its watch, which its thread opens, and the pipe that stops it.
+        EXPECT_TRUE(eventually([&] { return openDescriptors().size() >= before.size() + 3; }));
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(SettingsPath, LivesUnderHomeOrTheCurrentDirectory) {

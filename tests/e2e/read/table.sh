@@ -85,6 +85,10 @@ run_read_in_fake_system --sensors /dev/null --all --format value
 expect 0 "23\\.5" ""
 
 note faults of the table are usage errors, one line, before any port is touched
+# A request that a run left on the line (sent again on a busy machine, after the reply
+# it was given came late) is counted before the count is taken: the simulator reads its
+# line before its commands, and "late 0" changes nothing.
+sensor_do ttyACM0 "late 0"
 before=$(sensor_requests ttyACM0)
 printf '[sensors.A]\nname = "x"\nofset = 1\n' >"$T/bad.toml"
 run_read_in_fake_system --sensors "$T/bad.toml"
@@ -95,5 +99,34 @@ run_read_in_fake_system --all
 expect 1 "" "/etc/zepral6n/sensors.toml:3: .*"
 run_read_in_fake_system --sensors "$T/none.toml"
 expect 1 "" "cannot open $T/none.toml: No such file or directory"
+
+note hostile tables are the same usage errors, at once, under caps on time and memory
+# A table that blocks the reader or grows it without end fails the test rather than
+# hanging it or taking the machine's memory. No memory cap under a sanitizer, which
+# maps terabytes of shadow memory.
+run_read_capped() {
+  local kib=unlimited
+  ldd "$READ" | grep -Eq 'lib[at]san' || kib=$((2 * 1024 * 1024))
+  (ulimit -v "$kib" && exec timeout -k 5 60 unshare -m --propagation private -- \
+    bash -c "$IN_FAKE_SYSTEM" _ "$T" "$READ" "$@") >"$T/out" 2>"$T/err"
+  STATUS=$?
+}
+mkfifo "$T/fifo.toml"
+{ printf 'a.%.0s' {1..50000}; echo 'a = 1'; } >"$T/deep.toml"
+printf '[sensors."A\\u001B[2J"]\nname = "x"\n' >"$T/control.toml"
+# table | standard error
+hostile=(
+  "$T/fifo.toml|$T/fifo.toml: not a regular file"
+  "/dev/zero|/dev/zero: not a regular file"
+  "$T/deep.toml|$T/deep.toml:1: keys, tables and arrays nested more than 32 levels deep"
+  "$T/control.toml|$T/control.toml:1: a sensor's serial number must not hold control characters"
+)
+for row in "${hostile[@]}"; do
+  IFS='|' read -r table want <<<"$row"
+  note "$table"
+  run_read_capped --all --sensors "$table"
+  expect 1 "" "$want" || fail "$table"
+done
+sensor_do ttyACM0 "late 0"
 [ "$(sensor_requests ttyACM0)" = "$before" ] || fail "a port was asked despite the faulty table"
 echo PASS
