@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CTEST_FLAGS ?= --output-on-failure -j $(JOBS)
 
-.PHONY: run test sanitize asan tsan bench deps build clean icon fuzz soak
+.PHONY: run test sanitize asan tsan bench deps build clean icon fuzz soak format format-check
 
 deps:
 	@bash tools/install-deps.sh
@@ -59,6 +59,13 @@ icon: build
 
 clean:
 	rm -rf build
+
+# Every C++ file as .clang-format says; format-check only says which differ (CI runs it).
+FORMATTED = git ls-files '*.cpp' '*.h'
+format: deps
+	$(FORMATTED) | xargs clang-format -i
+format-check: deps
+	$(FORMATTED) | xargs clang-format --dry-run -Werror
 
 # Installs the default build under PREFIX, and under DESTDIR when one is given:
 # `sudo make install`, or `make install DESTDIR=/tmp/stage PREFIX=/usr`.

@@ -14,7 +14,7 @@ packages=(
   python3 python3-prometheus-client
   dpkg-dev file lintian desktop-file-utils appstream groff man-db
   dbus dbus-daemon at-spi2-core python3-pyatspi
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-format
   prometheus-node-exporter systemd
   libtomlplusplus-dev icinga2 influxdb influxdb-client
   libmosquitto-dev libssl-dev mosquitto mosquitto-clients python3-paho-mqtt openssl
