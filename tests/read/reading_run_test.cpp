@@ -190,8 +190,8 @@ TEST_F(oneRun, PrometheusFileHoldsTheLastReadingOnly) {
     o.output = dir / "zepral6n.prom";
     ASSERT_EQ(run(), exitOk) << err.str();
     const std::string text = zepral::testing::readFile(o.output);
-    EXPECT_NE(text.find("zepral6n_temperature_celsius{port=\"" + pty.path() +
-                        "\",serial=\"\",name=\"\"} -1.2\n"),
+    EXPECT_NE(text.find("zepral6n_temperature_celsius{serial=\"\",name=\"\",port=\"" + pty.path() +
+                        "\"} -1.2\n"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("23.5"), std::string::npos) << text;

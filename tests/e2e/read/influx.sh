@@ -39,12 +39,14 @@ case $? in
 esac
 mapfile -t stamps < <(awk '{print $NF}' "$T/lines" | uniq)
 [ "${#stamps[@]}" = 2 ] || fail "time stamps: ${stamps[*]}"
+# The port is a field of every line that has one, and a tag too where it is all that
+# names the sensor (no serial number): InfluxDB gives that tag's column as port_1.
 want=""
 for stamp in "${stamps[@]}"; do
-  want+="$stamp	{\"celsius\": -18.2, \"name\": \"Bob's \\\"cold\\\" \\\\ room"$'\uFFFD'"\", \"ok\": true, \"port\": \"/dev/ttyACM1\", \"serial\": \"A1-0007\", \"status\": null}
-$stamp	{\"celsius\": 23.3, \"name\": \"Lab, bench = 2\", \"ok\": true, \"port\": \"/dev/ttyACM0\", \"serial\": \"S,1 =x\", \"status\": null}
-$stamp	{\"celsius\": null, \"name\": \"Garage\", \"ok\": false, \"port\": null, \"serial\": \"B-9\", \"status\": \"noport\"}
-$stamp	{\"celsius\": null, \"name\": null, \"ok\": false, \"port\": \"/dev/ttyACM2\", \"serial\": null, \"status\": \"timeout\"}
+  want+="$stamp	{\"celsius\": -18.2, \"name\": \"Bob's \\\"cold\\\" \\\\ room"$'\uFFFD'"\", \"ok\": true, \"port\": \"/dev/ttyACM1\", \"port_1\": null, \"serial\": \"A1-0007\", \"status\": \"ok\"}
+$stamp	{\"celsius\": 23.3, \"name\": \"Lab, bench = 2\", \"ok\": true, \"port\": \"/dev/ttyACM0\", \"port_1\": null, \"serial\": \"S,1 =x\", \"status\": \"ok\"}
+$stamp	{\"celsius\": null, \"name\": \"Garage\", \"ok\": false, \"port\": null, \"port_1\": null, \"serial\": \"B-9\", \"status\": \"noport\"}
+$stamp	{\"celsius\": null, \"name\": null, \"ok\": false, \"port\": \"/dev/ttyACM2\", \"port_1\": \"/dev/ttyACM2\", \"serial\": null, \"status\": \"timeout\"}
 "
 done
 [ "$(cat "$T/points")" = "${want%$'\n'}" ] ||
