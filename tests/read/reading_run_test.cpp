@@ -282,13 +282,14 @@ TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
     EXPECT_EQ(out.str(), "23.5\n\n24.1\n") << err.str();
 }
 
-// A check says why the port of --port could not be opened.
+// A check says why the port of --port could not be opened: CRITICAL, the sensor is not
+// watched.
 TEST_F(oneRun, ACheckNamesWhyThePortCouldNotBeOpened) {
     o.port = dir / "ttyACM9";
     o.check = true;
     o.count = 1;
-    EXPECT_EQ(run(), 3);
-    EXPECT_EQ(out.str(), "ZEPRAL6N UNKNOWN - " + o.port + ": open " + o.port +
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(out.str(), "ZEPRAL6N CRITICAL - " + o.port + ": open " + o.port +
                              ": No such file or directory\n");
     EXPECT_EQ(err.str(), "");
 }
@@ -361,8 +362,8 @@ TEST_F(listedRun, ACheckOverEverySensorGivesEachItsOwnReason) {
     o.check = true;
     o.count = 1;
     o.timeout = std::chrono::milliseconds(100);
-    EXPECT_EQ(run({{ten, one}}, 0), 3);
-    EXPECT_EQ(out.str(), "ZEPRAL6N UNKNOWN - SN-1: open " + one.port +
+    EXPECT_EQ(run({{ten, one}}, 0), 2);
+    EXPECT_EQ(out.str(), "ZEPRAL6N CRITICAL - SN-1: open " + one.port +
                              ": No such file or directory, SN-10: " + ten.port +
                              " is in use by another program\n");
 }
