@@ -11,11 +11,11 @@ packages=(
   xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
   tesseract-ocr tesseract-ocr-eng
   util-linux procps tzdata
-  python3 python3-prometheus-client
+  python3 python3-prometheus-client python3-yaml
   dpkg-dev file lintian desktop-file-utils appstream groff man-db
   dbus dbus-daemon at-spi2-core python3-pyatspi
   clang libclang-rt-14-dev llvm clang-format
-  prometheus-node-exporter systemd
+  prometheus-node-exporter prometheus systemd
   libtomlplusplus-dev icinga2 influxdb influxdb-client
   libmosquitto-dev libssl-dev mosquitto mosquitto-clients python3-paho-mqtt openssl
   weston qt6-wayland orca

@@ -48,22 +48,25 @@ bool bare(char c) {
            c == '-' || c == '.' || c == '/' || c == ':';
 }
 
-// A label is quoted when it has anything but those characters (a space or an equals
-// sign would end it); a quote inside is doubled.
+// A label is quoted when it has anything but those characters (a space would end it).
+// An equals sign or a quote in it becomes "_": Icinga takes the doubled quote of the
+// guidelines as two quotes, and a name such as  x'=99 'y  could then end the label and
+// slip a value of its own into the performance data.
 std::string perfLabel(const std::string& label) {
-    const std::string text = plain(label);
+    std::string text = plain(label);
+    std::replace(text.begin(), text.end(), '=', '_');
+    std::replace(text.begin(), text.end(), '\'', '_');
     if (!text.empty() && std::all_of(text.begin(), text.end(), bare))
         return text;
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out + "'";
+    return "'" + text + "'";
 }
 
-std::string perfItem(const checkedSensor& s, const checkThresholds& t) {
-    std::string item = perfLabel(s.label) + "=" + *s.value;
-    const std::string warn = t.warning ? t.warning->text : "";
-    const std::string crit = t.critical ? t.critical->text : "";
+// value[UOM];warn;crit, the thresholds as plain numbers where the ranges allow, the empty
+// ones at the end left out.
+std::string perfItem(const checkedSensor& s, const checkThresholds& t, const std::string& unit) {
+    std::string item = perfLabel(s.label) + "=" + *s.value + unit;
+    const std::string warn = t.warning ? perfdataThreshold(*t.warning) : "";
+    const std::string crit = t.critical ? perfdataThreshold(*t.critical) : "";
     if (!crit.empty())
         item += ";" + warn + ";" + crit;
     else if (!warn.empty())
@@ -96,15 +99,15 @@ std::string checkOutput(std::span<const checkedSensor> sensors, const checkThres
     checkState state = checkState::ok;
     for (const auto& s : sensors)
         state = worse(state, s.state);
+    // Every sensor in the worst state on the first line, the line that notifications
+    // carry; each other one on a line of its own, which says its state.
     std::string first;
     std::string others;
     for (const auto& s : sensors) {
-        std::string& into = s.state == state ? first : others;
-        if (&into == &first)
-            into += into.empty() ? "" : ", ";
-        into += shown(s, unit, named);
-        if (&into == &others)
-            into += "\n";
+        if (s.state == state)
+            first += (first.empty() ? "" : ", ") + shown(s, unit, named);
+        else
+            others += std::string(stateName(s.state)) + " - " + shown(s, unit, named) + "\n";
     }
     std::string out = std::string("ZEPRAL6N ") + stateName(state) + " - " + first;
     std::string perf;
@@ -112,7 +115,7 @@ std::string checkOutput(std::span<const checkedSensor> sensors, const checkThres
     // not be determined is refused by Icinga's parser, and the text says why.
     for (const auto& s : sensors)
         if (s.value)
-            perf += (perf.empty() ? "" : " ") + perfItem(s, thresholds);
+            perf += (perf.empty() ? "" : " ") + perfItem(s, thresholds, unit);
     if (!perf.empty())
         out += " | " + perf;
     return out + "\n" + others;

@@ -1,7 +1,7 @@
 #pragma once
 // The output of a monitoring plugin, as Icinga and Nagios read it: one line with the
 // state, the readings and their performance data, and further lines for the sensors
-// that are not in the worst state. The state is also the exit status.
+// that are not in the worst state, each with its own. The state is also the exit status.
 #include "read/check/check_range.h"
 
 #include <optional>
@@ -31,9 +31,10 @@ checkState stateOf(double value, const checkThresholds& thresholds);
 // The worse of two: CRITICAL, then WARNING, then UNKNOWN, then OK.
 checkState worse(checkState a, checkState b);
 
-// The whole output. unit is the symbol written after each value ("C", "F"). named
-// gives each reading with its label, as for several sensors; a single one unnamed is
-// its value alone. A sensor without a value is always named, with why.
+// The whole output. unit is the symbol written after each value ("C", "F"), in the text
+// and as the unit of the performance data, where Icinga reads it as degrees Celsius or
+// Fahrenheit. named gives each reading with its label, as for several sensors; a single
+// one unnamed is its value alone. A sensor without a value is always named, with why.
 std::string checkOutput(std::span<const checkedSensor> sensors, const checkThresholds& thresholds,
                         const std::string& unit, bool named);
 

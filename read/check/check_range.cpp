@@ -70,4 +70,12 @@ bool raisesAlert(const checkRange& range, double value) {
     return range.inside ? within : !within;
 }
 
+std::string perfdataThreshold(const checkRange& range) {
+    if (range.inside || (range.start != 0 && range.start != -infinity) || range.end == infinity)
+        return {};
+    // The end as the user wrote it, rather than a double printed back.
+    const auto colon = range.text.find(':');
+    return colon == std::string::npos ? range.text : range.text.substr(colon + 1);
+}
+
 } // namespace zepral

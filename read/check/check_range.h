@@ -21,4 +21,9 @@ outcome<checkRange> parseCheckRange(std::string_view text);
 
 bool raisesAlert(const checkRange& range, double value);
 
+// The range as a threshold of performance data that Icinga reads: a plain number. A
+// range that alerts above its end alone (its start 0 or ~) is its end; any other gives
+// "": a lower limit, a band and an inside range (@) cannot be said as one number.
+std::string perfdataThreshold(const checkRange& range);
+
 } // namespace zepral

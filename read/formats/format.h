@@ -6,6 +6,7 @@
 #include "read/formats/temperature.h"
 #include "read/reading.h"
 
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -20,6 +21,8 @@ struct formatContext {
     bool named = false;
     // How many sensors the port listing found for this slot.
     std::size_t sensorsFound = 0;
+    // When the slot's text is made: now, unless a test gives a time of its own.
+    std::chrono::system_clock::time_point written = std::chrono::system_clock::now();
 };
 
 struct readingFormat {

@@ -6,22 +6,24 @@
 namespace zepral {
 namespace {
 
-// Tag values escape commas, spaces and equals signs with a backslash; any other
-// backslash stands for itself, so none can be escaped, and one at the end would escape
-// the separator after it: that one becomes U+FFFD. The protocol has no escape for a
-// line break either, so control characters become U+FFFD, as bytes that are not UTF-8
-// do.
-std::string tagValue(const std::string& s) {
+// The protocol has no escape for a line break: control characters become U+FFFD, as
+// bytes that are not UTF-8 do.
+std::string printable(const std::string& s) {
     std::string out;
     for (char c : validUtf8(s)) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F)
-            out += "\xEF\xBF\xBD";
-        else if (c == ',' || c == ' ' || c == '=')
-            out += std::string("\\") + c;
-        else
-            out += c;
+        out += u < 0x20 || u == 0x7F ? std::string("\xEF\xBF\xBD") : std::string(1, c);
     }
+    return out;
+}
+
+// Tag values escape commas, spaces and equals signs with a backslash; any other
+// backslash stands for itself, so none can be escaped, and one at the end would escape
+// the separator after it: that one becomes U+FFFD.
+std::string tagValue(const std::string& s) {
+    std::string out;
+    for (char c : printable(s))
+        out += c == ',' || c == ' ' || c == '=' ? std::string("\\") + c : std::string(1, c);
     if (!out.empty() && out.back() == '\\')
         out.replace(out.size() - 1, 1, "\xEF\xBF\xBD");
     return out;
@@ -30,7 +32,7 @@ std::string tagValue(const std::string& s) {
 // A string field escapes its quotes and backslashes.
 std::string stringField(const std::string& s) {
     std::string out = "\"";
-    for (char c : s)
+    for (char c : printable(s))
         out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
     return out + "\"";
 }
@@ -41,15 +43,17 @@ std::string influxLine(const influxPoint& p) {
     // Tags sorted by key, as InfluxDB stores them; an empty tag value is not allowed, so
     // it is left out.
     std::string line = "zepral6n";
+    const std::string portTag = p.serial.empty() ? p.port : std::string();
     for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"name", p.name},
-                                     {"port", p.port},
+                                     {"port", portTag},
                                      {"serial", p.serial}})
         if (!value.empty())
             line += std::string(",") + key + "=" + tagValue(value);
-    if (p.celsius)
-        line += " celsius=" + *p.celsius + ",ok=true";
-    else
-        line += " ok=false,status=" + stringField(p.status);
+    line += p.celsius ? " celsius=" + *p.celsius + ",ok=true" : std::string(" ok=false");
+    if (!p.port.empty())
+        line += ",port=" + stringField(p.port);
+    // The status of every line, ok too, so that the last status is the sensor's now.
+    line += ",status=" + stringField(p.status);
     const auto ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(p.when.time_since_epoch()).count();
     return line + " " + std::to_string(ns) + "\n";

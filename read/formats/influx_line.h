@@ -1,8 +1,11 @@
 #pragma once
 // A reading as one line of InfluxDB line protocol, for InfluxDB's write API and
-// Telegraf's inputs: measurement zepral6n, tags name, port and serial, fields celsius
-// and ok (status when it failed), the time in nanoseconds. Celsius always: it is the
-// base unit of the systems that read it.
+// Telegraf's inputs: measurement zepral6n, tags name and serial, fields celsius, ok,
+// port and status, the time in nanoseconds. Celsius always: it is the base unit of the
+// systems that read it.
+// Tags are a series' identity: the serial number and name stay when the sensor is
+// plugged in elsewhere, so the port is a field, and a tag too only for a sensor without
+// a serial number, whose port is all there is to know it by.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -15,7 +18,7 @@ struct influxPoint {
     std::string port;
     std::string serial;
     std::optional<std::string> celsius; // the written value; none for a failed reading
-    std::string status;                 // why it failed: timeout, err, noport
+    std::string status;                 // ok, or why it failed: timeout, err, noport, busy
 };
 
 std::string influxLine(const influxPoint& point);

@@ -54,8 +54,9 @@ STATUS=$?
 expect_collector_file "$T/textfile"
 
 # A sensor of the table in /etc/zepral6n that is pulled out is still in the file, as a
-# failed reading under its serial number and name, so that zepral6n_reading_ok == 0
-# fires for it without any memory in the collector's one-minute runs.
+# failed reading under the same serial number and name, so that an alert on it fires
+# without any memory in the collector's one-minute runs, and keeps its series: only the
+# info series has the port, and it goes.
 mkdir -p "$T/etc/zepral6n"
 cat >"$T/etc/zepral6n/sensors.toml" <<'TOML'
 [sensors.5D8A3F21]
@@ -70,21 +71,31 @@ run_service() {
     >"$T/out" 2>"$T/err"
   STATUS=$?
 }
+freezer='name="Freezer",port="",serial="A1-0007"'
+# freezer_is PORT OK STATUS: the freezer's reading, its status and the port of its info
+# series ("" for none).
 freezer_is() {
   exported "$T/textfile"
-  grep -Fqx "zepral6n_reading_ok{name=\"Freezer\",port=\"$1\",serial=\"A1-0007\"} $2" "$T/exported" ||
-    fail "the freezer is not $2 on \"$1\": $(cat "$T/exported")"
+  grep -Fqx "zepral6n_reading_ok{$freezer} $2" "$T/exported" &&
+    grep -Fqx "zepral6n_reading_status{$freezer,status=\"$3\"} 1" "$T/exported" ||
+    fail "the freezer is not $2, $3: $(cat "$T/exported")"
+  if [ -n "$1" ]; then
+    grep -Fqx "zepral6n_sensor_info{name=\"Freezer\",port=\"$1\",serial=\"A1-0007\"} 1" "$T/exported"
+  else
+    ! grep -q '^zepral6n_sensor_info{name="Freezer"' "$T/exported"
+  fi || fail "the freezer's port is not \"$1\": $(cat "$T/exported")"
 }
 run_service
 [ "$STATUS" = 0 ] || fail "the service line ended with status $STATUS: $(cat "$T/err")"
-freezer_is /dev/ttyACM2 1
-grep -Fqx 'zepral6n_temperature_celsius{name="Freezer",port="/dev/ttyACM2",serial="A1-0007"} -18' "$T/exported" ||
+freezer_is /dev/ttyACM2 1 ok
+grep -Fqx "zepral6n_temperature_celsius{$freezer} -18" "$T/exported" ||
   fail "the freezer's offset: $(cat "$T/exported")"
 remove_sensor ttyACM2
 run_service
 [ "$STATUS" = 2 ] || fail "with the freezer pulled out the service line ended with status $STATUS"
-freezer_is "" 0
+freezer_is "" 0 missing
 grep -q 'zepral6n_temperature_celsius{name="Freezer"' "$T/exported" && fail "a temperature of the pulled sensor"
-grep -Fqx 'zepral6n_reading_ok{name="Server room",port="/dev/ttyACM0",serial="5D8A3F21"} 1' "$T/exported" ||
+grep -Fqx 'zepral6n_reading_ok{name="Server room",port="",serial="5D8A3F21"} 1' "$T/exported" ||
   fail "the server room: $(cat "$T/exported")"
+grep -Fqx 'zepral6n_readings_failed 1' "$T/exported" || fail "failed readings: $(cat "$T/exported")"
 echo PASS

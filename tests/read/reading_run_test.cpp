@@ -190,8 +190,8 @@ TEST_F(oneRun, PrometheusFileHoldsTheLastReadingOnly) {
     o.output = dir / "zepral6n.prom";
     ASSERT_EQ(run(), exitOk) << err.str();
     const std::string text = zepral::testing::readFile(o.output);
-    EXPECT_NE(text.find("zepral6n_temperature_celsius{port=\"" + pty.path() +
-                        "\",serial=\"\",name=\"\"} -1.2\n"),
+    EXPECT_NE(text.find("zepral6n_temperature_celsius{serial=\"\",name=\"\",port=\"" + pty.path() +
+                        "\"} -1.2\n"),
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("23.5"), std::string::npos) << text;
@@ -283,13 +283,14 @@ TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
     EXPECT_EQ(out.str(), "23.5\n24.1\n24.1\n") << err.str();
 }
 
-// A check says why the port of --port could not be opened.
+// A check says why the port of --port could not be opened: CRITICAL, the sensor is not
+// watched.
 TEST_F(oneRun, ACheckNamesWhyThePortCouldNotBeOpened) {
     o.port = dir / "ttyACM9";
     o.check = true;
     o.count = 1;
-    EXPECT_EQ(run(), 3);
-    EXPECT_EQ(out.str(), "ZEPRAL6N UNKNOWN - " + o.port + ": open " + o.port +
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(out.str(), "ZEPRAL6N CRITICAL - " + o.port + ": open " + o.port +
                              ": No such file or directory\n");
     EXPECT_EQ(err.str(), "");
 }
@@ -362,9 +363,11 @@ TEST_F(listedRun, ACheckOverEverySensorGivesEachItsOwnReason) {
     o.check = true;
     o.count = 1;
     o.timeout = std::chrono::milliseconds(100);
-    EXPECT_EQ(run({{ten, one}}, 0), 3);
-    EXPECT_EQ(out.str(), "ZEPRAL6N UNKNOWN - SN-1: open " + one.port +
-                             ": No such file or directory, SN-10: " + ten.port +
+    EXPECT_EQ(run({{ten, one}}, 0), 2);
+    // The port that cannot be opened is CRITICAL; the busy one, held by another, is a
+    // doubt (UNKNOWN), on a line of its own.
+    EXPECT_EQ(out.str(), "ZEPRAL6N CRITICAL - SN-1: open " + one.port +
+                             ": No such file or directory\nUNKNOWN - SN-10: " + ten.port +
                              " is in use by another program\n");
 }
 

@@ -37,21 +37,21 @@ for row in "${cases[@]}"; do
   esac
 done
 
-# name | value | exit | the temperature sample, "-" for none | zepral6n_reading_ok
+# name | value | exit | the temperature sample, "-" for none | the reading's status
 prometheus=(
-  "prometheus|235|0|23.5|1"
-  "prometheus_negative|-12|0|-1.2|1"
-  "prometheus_err|12a4|4|-|0"
+  "prometheus|235|0|23.5|ok"
+  "prometheus_negative|-12|0|-1.2|ok"
+  "prometheus_err|12a4|4|-|err"
 )
 mkdir "$T/textfile"
 for row in "${prometheus[@]}"; do
-  IFS='|' read -r name value status celsius ok <<<"$row"
+  IFS='|' read -r name value status celsius reading <<<"$row"
   note "$name"
   sim value "$value"
   run_read --port "$PORT" --format prometheus
   [ "$STATUS" = "$status" ] || fail "$name: exit status $STATUS"
   cp "$T/out" "$T/textfile/zepral6n.prom"
   exported "$T/textfile"
-  expect_exported "$PORT" "$celsius" "$ok" || fail "$name: $(cat "$T/exported")"
+  expect_exported "$PORT" "$celsius" "$reading" || fail "$name: $(cat "$T/exported")"
 done
 echo PASS

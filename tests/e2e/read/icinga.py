@@ -10,7 +10,7 @@ own lib, log, cache, spool and run folders; no system service, no API).
         is stopped, and what it recorded of the last check of each is printed:
             NAME<TAB>state STATE<TAB>EXIT_STATUS
             NAME<TAB>output<TAB>LINE      (a line each)
-            NAME<TAB>perf<TAB>LABEL<TAB>VALUE<TAB>WARN<TAB>CRIT
+            NAME<TAB>perf<TAB>LABEL<TAB>VALUE<TAB>WARN<TAB>CRIT<TAB>UNIT
         STATE as Icinga names it (OK, WARNING, CRITICAL, UNKNOWN); the items of the
         performance data as Icinga split them, each parsed by Icinga's own
         parse_performance_data (JSON values; null where Icinga takes none).
@@ -208,7 +208,7 @@ def main():
                 print(f"{name}\toutput\t{line}")
             for p in parsed(r.get("performance_data") or [], base):
                 print("\t".join([name, "perf", p["label"]] +
-                                [json.dumps(p[k]) for k in ("value", "warn", "crit")]))
+                                [json.dumps(p[k]) for k in ("value", "warn", "crit", "unit")]))
 
 
 if __name__ == "__main__":

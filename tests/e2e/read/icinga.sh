@@ -15,6 +15,7 @@ add_sensor ttyACM1 A1-0007 --value -182
 add_sensor ttyACM2 X-1 --value 291
 add_sensor ttyACM3 SIL --value 200
 sensor_do ttyACM3 "silent on"
+add_sensor ttyACM4 EQ --value 220
 cat >"$T/sensors.toml" <<'TOML'
 [sensors.5D8A3F21]
 name = "Server room"
@@ -23,6 +24,8 @@ offset = -0.4
 name = "Freezer"
 [sensors.B-9]
 name = "Garage"
+[sensors.EQ]
+name = "Lab 'B'=99 x"
 TOML
 printf '[sensors.A]\nname = "x"\nofset = 1\n' >"$T/bad.toml"
 
@@ -43,6 +46,9 @@ silent${tab}zepral6n_serial=SIL${tab}zepral6n_timeout=0.5${tab}zepral6n_sensors=
 missing${tab}zepral6n_name=Garage${tab}zepral6n_sensors=$S
 all${tab}zepral6n_all=true${tab}zepral6n_warning=~:28${tab}zepral6n_critical=~:30${tab}zepral6n_timeout=5${tab}zepral6n_sensors=$S
 badtable${tab}zepral6n_sensors=$T/bad.toml
+label${tab}zepral6n_serial=EQ${tab}zepral6n_warning=~:28${tab}zepral6n_sensors=$S
+absent${tab}zepral6n_serial=NOPE${tab}zepral6n_sensors=$S
+several${tab}zepral6n_sensors=$S
 EOF2
 
 note icinga2 checks every service once
@@ -56,13 +62,14 @@ esac
 
 # service | what Icinga recorded of it, lines split at ;
 recorded=(
-  "ok|state OK${tab}0;output${tab}ZEPRAL6N OK - 23.1 C ;perf${tab}Server room${tab}23.1${tab}28${tab}30"
-  "warning|state WARNING${tab}1;output${tab}ZEPRAL6N WARNING - 29.1 C ;perf${tab}X-1${tab}29.1${tab}null${tab}null"
-  "critical|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - -0.8 F ;perf${tab}Freezer${tab}-0.8${tab}null${tab}null"
-  "silent|state UNKNOWN${tab}3;output${tab}ZEPRAL6N UNKNOWN - SIL: no reply within 0.5 s"
+  "ok|state OK${tab}0;output${tab}ZEPRAL6N OK - 23.1 C ;perf${tab}Server room${tab}23.1${tab}28${tab}30${tab}\"degrees-celsius\""
+  "warning|state WARNING${tab}1;output${tab}ZEPRAL6N WARNING - 29.1 C ;perf${tab}X-1${tab}29.1${tab}28${tab}30${tab}\"degrees-celsius\""
+  "critical|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - -0.8 F ;perf${tab}Freezer${tab}-0.8${tab}null${tab}-5${tab}\"degrees-fahrenheit\""
+  "silent|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - SIL: no reply within 0.5 s"
   "missing|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - Garage: not found"
-  "all|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - Garage: not found ;output${tab}Server room 23.1 C;output${tab}Freezer -18.2 C;output${tab}X-1 29.1 C;output${tab}SIL: no reply within 5 s;perf${tab}Server room${tab}23.1${tab}null${tab}null;perf${tab}Freezer${tab}-18.2${tab}null${tab}null;perf${tab}X-1${tab}29.1${tab}null${tab}null"
+  "all|state CRITICAL${tab}2;output${tab}ZEPRAL6N CRITICAL - SIL: no reply within 5 s, Garage: not found ;output${tab}OK - Server room 23.1 C;output${tab}OK - Freezer -18.2 C;output${tab}WARNING - X-1 29.1 C;output${tab}OK - Lab 'B'=99 x 22.0 C;perf${tab}Server room${tab}23.1${tab}28${tab}30${tab}\"degrees-celsius\";perf${tab}Freezer${tab}-18.2${tab}28${tab}30${tab}\"degrees-celsius\";perf${tab}X-1${tab}29.1${tab}28${tab}30${tab}\"degrees-celsius\";perf${tab}Lab _B__99 x${tab}22${tab}28${tab}30${tab}\"degrees-celsius\""
   "badtable|state UNKNOWN${tab}3;output${tab}ZEPRAL6N UNKNOWN - $T/bad.toml:3: unknown key \"ofset\" (a sensor has name and offset)"
+  "label|state OK${tab}0;output${tab}ZEPRAL6N OK - 22.0 C ;perf${tab}Lab _B__99 x${tab}22${tab}28${tab}null${tab}\"degrees-celsius\""
 )
 for row in "${recorded[@]}"; do
   service=${row%%|*} want=${row#*|}
@@ -71,9 +78,19 @@ for row in "${recorded[@]}"; do
   [ "$got" = "${want//;/$'\n'}" ] || fail "$service: Icinga recorded"$'\n'"$got"$'\n'"not"$'\n'"${want//;/$'\n'}"
 done
 
+# Their reasons have semicolons of their own.
+found="/dev/ttyACM0 (serial number 5D8A3F21), /dev/ttyACM1 (serial number A1-0007), /dev/ttyACM2 (serial number X-1), /dev/ttyACM3 (serial number SIL), /dev/ttyACM4 (serial number EQ)"
+for row in "absent|state CRITICAL${tab}2|ZEPRAL6N CRITICAL - NOPE: no sensor has the serial number \"NOPE\"; found: $found" \
+  "several|state UNKNOWN${tab}3|ZEPRAL6N UNKNOWN - several sensors found: $found; choose one with --port or --serial, or read them all with --all"; do
+  IFS='|' read -r service state line <<<"$row"
+  note "$service"
+  got=$(grep "^$service$tab" "$T/icinga" | cut -f 2-)
+  [ "$got" = "$state"$'\n'"output$tab$line" ] || fail "$service: Icinga recorded"$'\n'"$got"
+done
+
 note the plugin line itself, with its performance data as written
 run_read_in_fake_system --check --sensors "$S" --name "Server room" --warning '~:28' --critical '~:30'
-expect 0 "ZEPRAL6N OK - 23\\.1 C \\| 'Server room'=23\\.1;~:28;~:30" ""
+expect 0 "ZEPRAL6N OK - 23\\.1 C \\| 'Server room'=23\\.1C;28;30" ""
 
 note a check stopped by its host while it waits is UNKNOWN
 before=$(sensor_requests ttyACM3)

@@ -9,8 +9,13 @@ write API and read back with a query of its command-line client (influx).
         its tags and fields as one JSON object with sorted keys (a key that the point
         lacks is null).
 
-Exit status 0 when the write was taken, 1 with the reason (and influxd's complaints)
-on standard error, 77 when InfluxDB is not installed."""
+    influx.py serve DATABASE COMMAND...
+        Runs COMMAND with INFLUX_URL (http://127.0.0.1:PORT) in its environment, for it
+        to use the server as it will, then prints the points of DATABASE as roundtrip
+        does (nothing when there is no such database).
+
+Exit status 0 when the write was taken (COMMAND ended with 0), 1 with the reason (and
+influxd's complaints) on standard error, 77 when InfluxDB is not installed."""
 import json
 import os
 import subprocess
@@ -92,6 +97,24 @@ class Server:
                 self.process.wait()
 
 
+def points(server, database):
+    """Every point of the measurement zepral6n in database, as lines to print."""
+    query = subprocess.run(
+        [INFLUX, "-host", "127.0.0.1", "-port", str(server.port), "-database", database,
+         "-format", "json", "-precision", "ns", "-execute", "SELECT * FROM zepral6n"],
+        capture_output=True, text=True, timeout=60)
+    if query.returncode != 0:
+        raise Failed(f"influx: {query.stdout}{query.stderr}")
+    found = []
+    for result in json.loads(query.stdout)["results"]:
+        for series in result.get("series", []):
+            for values in series["values"]:
+                point = dict(zip(series["columns"], values))
+                stamp = point.pop("time")
+                found.append((stamp, json.dumps(point, sort_keys=True, ensure_ascii=False)))
+    return [f"{stamp}\t{point}" for stamp, point in sorted(found)]
+
+
 def roundtrip(lines):
     with tempfile.TemporaryDirectory(prefix="zepral-influx.") as base:
         server = Server(base)
@@ -102,35 +125,48 @@ def roundtrip(lines):
             status, body = server.post("/write", lines, db="zepral", precision="ns")
             if status != 204:
                 raise Failed(f"the write API answered {status}: {body}")
-            query = subprocess.run(
-                [INFLUX, "-host", "127.0.0.1", "-port", str(server.port), "-database", "zepral",
-                 "-format", "json", "-precision", "ns", "-execute", "SELECT * FROM zepral6n"],
-                capture_output=True, text=True, timeout=60)
-            if query.returncode != 0:
-                raise Failed(f"influx: {query.stdout}{query.stderr}")
+            found = points(server, "zepral")
         except Failed as e:
             raise Failed(f"{e}\ninfluxd: {server.complaints()}")
         finally:
             server.stop()
-    points = []
-    for result in json.loads(query.stdout)["results"]:
-        for series in result.get("series", []):
-            for values in series["values"]:
-                point = dict(zip(series["columns"], values))
-                stamp = point.pop("time")
-                points.append((stamp, json.dumps(point, sort_keys=True, ensure_ascii=False)))
-    for stamp, point in sorted(points):
-        print(f"{stamp}\t{point}")
+    for line in found:
+        print(line)
+
+
+def serve(database, command):
+    with tempfile.TemporaryDirectory(prefix="zepral-influx.") as base:
+        server = Server(base)
+        try:
+            env = dict(os.environ, INFLUX_URL=f"http://127.0.0.1:{server.port}")
+            ran = subprocess.run(command, env=env, stdin=subprocess.DEVNULL, timeout=600)
+            if ran.returncode != 0:
+                raise Failed(f"{command[0]} ended with status {ran.returncode}")
+            status, body = server.post("/query", None, q="SHOW DATABASES")
+            found = points(server, database) if f'"{database}"' in body else []
+        except Failed as e:
+            raise Failed(f"{e}\ninfluxd: {server.complaints()}")
+        finally:
+            server.stop()
+    for line in found:
+        print(line)
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] != "roundtrip":
+    if len(sys.argv) == 3 and sys.argv[1] == "roundtrip":
+        mode = roundtrip
+    elif len(sys.argv) > 3 and sys.argv[1] == "serve":
+        mode = serve
+    else:
         sys.exit(__doc__)
     if not (os.access(INFLUXD, os.X_OK) and os.access(INFLUX, os.X_OK)):
         print("influxd or influx is not installed (influxdb, influxdb-client)", file=sys.stderr)
         sys.exit(77)
-    with open(sys.argv[2], "rb") as f:
-        roundtrip(f.read())
+    if mode is roundtrip:
+        with open(sys.argv[2], "rb") as f:
+            roundtrip(f.read())
+    else:
+        serve(sys.argv[2], sys.argv[3:])
 
 
 if __name__ == "__main__":

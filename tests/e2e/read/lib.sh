@@ -135,13 +135,22 @@ exported() {
     *) fail "$(cat "$T/exported.err")" ;;
   esac
 }
-# expect_exported PORT CELSIUS OK: $T/exported is one reading of PORT (no serial number
-# known): zepral6n_reading_ok OK, a time stamp, the one sensor found, and the
-# temperature CELSIUS ("-" for none), in the collector's order.
+# expect_exported PORT CELSIUS STATUS: $T/exported is one reading of PORT (no serial
+# number known, so the port is its identity) with STATUS (ok, err, timeout, noport):
+# zepral6n_reading_ok, the status as a state set, a time stamp, the port's info, the one
+# sensor found, the failed readings, when the file was written, and the temperature
+# CELSIUS ("-" for none), in the collector's order.
 expect_exported() {
-  local labels="\\{name=\"\",port=\"$1\",serial=\"\"\\}" want
-  want="zepral6n_reading_ok$labels $3"$'\n'"zepral6n_reading_timestamp_seconds$labels [0-9.e+]+"$'\n'"zepral6n_sensors_found 1"
-  [ "$2" != - ] && want+=$'\n'"zepral6n_temperature_celsius$labels $2"
+  local labels="name=\"\",port=\"$1\",serial=\"\"" want s
+  want="zepral6n_last_write_timestamp_seconds [0-9.e+]+"
+  want+=$'\n'"zepral6n_reading_ok\\{$labels\\} $([ "$3" = ok ] && echo 1 || echo 0)"
+  for s in busy err missing noport ok timeout; do
+    want+=$'\n'"zepral6n_reading_status\\{$labels,status=\"$s\"\\} $([ "$3" = "$s" ] && echo 1 || echo 0)"
+  done
+  want+=$'\n'"zepral6n_reading_timestamp_seconds\\{$labels\\} [0-9.e+]+"
+  want+=$'\n'"zepral6n_readings_failed $([ "$3" = ok ] && echo 0 || echo 1)"
+  want+=$'\n'"zepral6n_sensor_info\\{$labels\\} 1"$'\n'"zepral6n_sensors_found 1"
+  [ "$2" != - ] && want+=$'\n'"zepral6n_temperature_celsius\\{$labels\\} $2"
   matches "$T/exported" "$want"
 }
 

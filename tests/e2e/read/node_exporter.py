@@ -65,10 +65,15 @@ class Exporter:
         self.log.seek(0)
         return "".join(line for line in self.log if "level=error" in line) or "none"
 
+    def samples(self):
+        """Every sample of one scrape, the exporter's own too, as lines of the exposition
+        format, whatever the collector thought of the files."""
+        text = urllib.request.urlopen(self.url, timeout=10).read().decode()
+        return [line for line in text.splitlines() if line and not line.startswith("#")]
+
     def scrape(self):
         """The samples of the files, as lines of the exposition format."""
-        text = urllib.request.urlopen(self.url, timeout=10).read().decode()
-        lines = [line for line in text.splitlines() if line and not line.startswith("#")]
+        lines = self.samples()
         if "node_textfile_scrape_error 0" not in lines:
             raise Failed(f"the collector reports a scrape error: {self.complaints()}")
         for path in glob.glob(os.path.join(self.directory, "*.prom")):

@@ -14,7 +14,12 @@ import time
 from prometheus_client.parser import text_string_to_metric_families
 
 FAMILIES = ("zepral6n_temperature_celsius", "zepral6n_reading_timestamp_seconds",
-            "zepral6n_reading_ok", "zepral6n_sensors_found")
+            "zepral6n_reading_ok", "zepral6n_reading_status", "zepral6n_sensor_info",
+            "zepral6n_sensors_found", "zepral6n_readings_failed",
+            "zepral6n_last_write_timestamp_seconds")
+# The label-free series of one good reading ("time" for a time stamp).
+FILE_SERIES = {"zepral6n_sensors_found": 1, "zepral6n_readings_failed": 0,
+               "zepral6n_last_write_timestamp_seconds": "time"}
 
 
 def problem(text, port, celsius):
@@ -27,20 +32,28 @@ def problem(text, port, celsius):
         return f"does not parse: {e}"
     if tuple(f.name for f in families) != FAMILIES:
         return f"families {[f.name for f in families]}"
-    samples = {}
+    samples, statuses = {}, {}
     for f in families:
         for s in f.samples:
-            if s.name == "zepral6n_sensors_found":
-                if s.labels or s.value != 1:
+            if s.name in FILE_SERIES:
+                want = FILE_SERIES[s.name]
+                if s.labels or (s.value != want if want != "time" else s.value < 1e9):
                     return f"{s.name} {s.labels} {s.value}"
                 continue
-            if s.labels != {"port": port, "serial": "", "name": ""}:
+            labels = dict(s.labels)
+            if s.name == "zepral6n_reading_status":
+                statuses[labels.pop("status", None)] = s.value
+            # No serial number: the port is the sensor's identity in every series.
+            if labels != {"serial": "", "name": "", "port": port}:
                 return f"{s.name} has labels {s.labels}"
             samples[s.name] = s.value
     if samples.get("zepral6n_temperature_celsius") != float(celsius):
         return f"temperature {samples.get('zepral6n_temperature_celsius')}"
     if samples.get("zepral6n_reading_ok") != 1:
         return f"reading_ok {samples.get('zepral6n_reading_ok')}"
+    if statuses != {s: float(s == "ok") for s in
+                    ("ok", "timeout", "err", "noport", "busy", "missing")}:
+        return f"statuses {statuses}"
     return None
 
 

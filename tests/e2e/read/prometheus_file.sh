@@ -27,7 +27,7 @@ pid=$!
 $PYTHON "$HERE/poll_metrics.py" --port "$PORT" --celsius 23.5,-1.2 "$FILE" "$T/stop" \
   >"$T/poll.out" 2>"$T/poll.err" &
 poller=$!
-$PYTHON "$HERE/node_exporter.py" poll "$T/textfile" "$T/stop" --samples 4 \
+$PYTHON "$HERE/node_exporter.py" poll "$T/textfile" "$T/stop" --samples 13 \
   >"$T/scrape.out" 2>"$T/scrape.err" &
 scraper=$!
 wait "$pid"
@@ -40,7 +40,7 @@ expect 0 "" ""
 [ "$(sim_requests)" = 200 ] || fail "$(sim_requests) readings, not 200"
 # The last of the 200 readings, and nothing else left in the directory.
 exported "$T/textfile"
-expect_exported "$PORT" -1.2 1 || fail "the last file: $(cat "$T/exported")"
+expect_exported "$PORT" -1.2 ok || fail "the last file: $(cat "$T/exported")"
 [ "$(ls -A "$T/textfile")" = zepral6n.prom ] || fail "left behind: $(ls -A "$T/textfile")"
 [ "$(stat -c %a "$FILE")" = 644 ] || fail "mode $(stat -c %a "$FILE")"
 
@@ -49,5 +49,5 @@ sim value 12a4
 run_read --port "$PORT" --format prometheus --output "$FILE"
 [ "$STATUS" = 4 ] || fail "exit status $STATUS"
 exported "$T/textfile"
-expect_exported "$PORT" - 0 || fail "the failed reading's file: $(cat "$T/exported")"
+expect_exported "$PORT" - err || fail "the failed reading's file: $(cat "$T/exported")"
 echo PASS

@@ -8,7 +8,7 @@ LINK=$T/sensor
 SIM_LINK=$LINK start_sim --value 235
 mkdir "$T/textfile"
 FILE=$T/textfile/zepral6n.prom
-ok_is() { grep -qx "zepral6n_reading_ok{port=\"$LINK\",serial=\"\",name=\"\"} $1" "$FILE" 2>/dev/null; }
+ok_is() { grep -qx "zepral6n_reading_ok{serial=\"\",name=\"\",port=\"$LINK\"} $1" "$FILE" 2>/dev/null; }
 
 note a reading, stamped with its time
 before=$EPOCHREALTIME
@@ -19,7 +19,7 @@ trap 'kill "$pid" 2>/dev/null; cleanup' EXIT
 wait_until 10 ok_is 1 || fail "no reading: $(cat "$FILE")"
 after=$EPOCHREALTIME
 exported "$T/textfile"
-expect_exported "$LINK" 23.5 1 || fail "$(cat "$T/exported")"
+expect_exported "$LINK" 23.5 ok || fail "$(cat "$T/exported")"
 stamp=$(awk '$1 ~ /^zepral6n_reading_timestamp_seconds/ {print $2}' "$T/exported")
 awk -v t="$stamp" -v b="$before" -v a="$after" 'BEGIN {exit !(t >= b - 0.001 && t <= a)}' ||
   fail "time stamp $stamp, not between $before and $after"
@@ -32,7 +32,7 @@ took=$(((${EPOCHREALTIME/./} - unplugged) / 1000))
 ((took <= 2000)) || fail "the failure took $took ms to show, more than two intervals"
 kill -0 "$pid" 2>/dev/null || fail "the run ended"
 exported "$T/textfile"
-expect_exported "$LINK" - 0 || fail "$(cat "$T/exported")"
+expect_exported "$LINK" - noport || fail "$(cat "$T/exported")"
 grep -Eq "^zepral6n-read: (open )?$LINK: " "$T/err" || fail "the failure was not reported: $(cat "$T/err")"
 
 note plugged in again
@@ -45,7 +45,7 @@ SIM_LINK=$LINK start_sim --value 240
 wait_until 10 ok_is 1 || fail "the new sensor is not read: $(cat "$FILE")"
 kill -0 "$pid" 2>/dev/null || fail "the run ended"
 exported "$T/textfile"
-expect_exported "$LINK" 24 1 || fail "$(cat "$T/exported")"
+expect_exported "$LINK" 24 ok || fail "$(cat "$T/exported")"
 kill -TERM "$pid"
 wait "$pid"
 STATUS=$?

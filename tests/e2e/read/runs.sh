@@ -45,7 +45,10 @@ for row in "${signals[@]}"; do
   else
     wait_until 10 '[ "$(sim_requests)" -gt '"$before"' ]' || fail "no request"
   fi
-  wait_until 5 port_held || fail "the port is not held: $(sim_line)"
+  # The port is held only while a reading is taken: while a reply is awaited.
+  if [ "$sensor" = silent ]; then
+    wait_until 5 port_held || fail "the port is not held while a reply is awaited: $(sim_line)"
+  fi
   sent=${EPOCHREALTIME/./}
   kill -"$signal" "$pid"
   wait "$pid"

@@ -42,18 +42,29 @@ mkdir "$T/textfile"
 run_read_in_fake_system --all --format prometheus --output "$T/textfile/zepral6n.prom"
 [ "$STATUS" = 0 ] || fail "exit status $STATUS: $(cat "$T/err")"
 exported "$T/textfile"
-labels() { echo "\\{name=\"\",port=\"$1\",serial=\"$2\"\\}"; }
+# Each sensor is known by its serial number, and by its port only when it has none; the
+# collector gives every series of a metric the same label names, empty where unset. The
+# ports are in the info series.
+labels() { echo "name=\"\",port=\"$1\",serial=\"$2\""; }
 NUMBER='[0-9.e+]+'
-matches "$T/exported" "zepral6n_reading_ok$(labels $A SN-A) 1
-zepral6n_reading_ok$(labels $B "") 1
-zepral6n_reading_ok$(labels $C SN-C) 1
-zepral6n_reading_timestamp_seconds$(labels $A SN-A) $NUMBER
-zepral6n_reading_timestamp_seconds$(labels $B "") $NUMBER
-zepral6n_reading_timestamp_seconds$(labels $C SN-C) $NUMBER
-zepral6n_sensors_found 3
-zepral6n_temperature_celsius$(labels $A SN-A) 23\\.5
-zepral6n_temperature_celsius$(labels $B "") -1\\.2
-zepral6n_temperature_celsius$(labels $C SN-C) 24" || fail "exported: $(cat "$T/exported")"
+ids=("$(labels "" SN-A)" "$(labels "" SN-C)" "$(labels $B "")")
+want="zepral6n_last_write_timestamp_seconds $NUMBER"
+for id in "${ids[@]}"; do want+=$'\n'"zepral6n_reading_ok\\{$id\\} 1"; done
+for id in "${ids[@]}"; do
+  for s in busy err missing noport ok timeout; do
+    want+=$'\n'"zepral6n_reading_status\\{$id,status=\"$s\"\\} $([ $s = ok ] && echo 1 || echo 0)"
+  done
+done
+for id in "${ids[@]}"; do want+=$'\n'"zepral6n_reading_timestamp_seconds\\{$id\\} $NUMBER"; done
+want+=$'\n'"zepral6n_readings_failed 0"
+want+=$'\n'"zepral6n_sensor_info\\{$(labels $A SN-A)\\} 1"
+want+=$'\n'"zepral6n_sensor_info\\{$(labels $B "")\\} 1"
+want+=$'\n'"zepral6n_sensor_info\\{$(labels $C SN-C)\\} 1"
+want+=$'\n'"zepral6n_sensors_found 3"
+want+=$'\n'"zepral6n_temperature_celsius\\{${ids[0]}\\} 23\\.5"
+want+=$'\n'"zepral6n_temperature_celsius\\{${ids[1]}\\} 24"
+want+=$'\n'"zepral6n_temperature_celsius\\{${ids[2]}\\} -1\\.2"
+matches "$T/exported" "$want" || fail "exported: $(cat "$T/exported")"
 
 note a silent sensor beside two that answer
 sensor_do ttyACM1 "silent on"
@@ -103,6 +114,11 @@ for want in 2 1 0; do
   [ "$(grep -c '^zepral6n_reading_ok{' "$T/exported")" = "$want" ] ||
     fail "$want sensors: $(cat "$T/exported")"
   grep -E 'port="",serial=""' "$T/exported" && fail "a series with empty labels"
+  # With none at all the label-free series still say that the reading failed, and when.
+  grep -qx "zepral6n_readings_failed $([ "$want" = 0 ] && echo 1 || echo 0)" "$T/exported" ||
+    fail "$want sensors, failed: $(cat "$T/exported")"
+  grep -q "^zepral6n_last_write_timestamp_seconds [0-9.e+]*$" "$T/exported" ||
+    fail "$want sensors, no time of the file: $(cat "$T/exported")"
   [ "$STATUS" = "$([ "$want" = 0 ] && echo 2 || echo 0)" ] || fail "exit status $STATUS"
 done
 echo PASS

@@ -21,6 +21,32 @@ TOML
 note two table sensors and an unlisted one, in every format
 NUMBER='[0-9.e+]+'
 NS='[0-9]{19}'
+# The Prometheus file, known by serial numbers and names, the ports in the info series.
+ids=('serial="5D8A3F21",name="Server room"' 'serial="A1-0007",name="Freezer"' 'serial="X-1",name=""')
+ports=("$A" "$B" "$C")
+family() { prom+="# HELP $1 .*;# TYPE $1 gauge;"; }
+prom=""
+family zepral6n_temperature_celsius
+prom+="zepral6n_temperature_celsius\\{${ids[0]}\\} 23\\.1;zepral6n_temperature_celsius\\{${ids[1]}\\} -18\\.2;zepral6n_temperature_celsius\\{${ids[2]}\\} 24\\.0;"
+family zepral6n_reading_timestamp_seconds
+for id in "${ids[@]}"; do prom+="zepral6n_reading_timestamp_seconds\\{$id\\} $NUMBER;"; done
+family zepral6n_reading_ok
+for id in "${ids[@]}"; do prom+="zepral6n_reading_ok\\{$id\\} 1;"; done
+family zepral6n_reading_status
+for id in "${ids[@]}"; do
+  for s in ok timeout err noport busy missing; do
+    prom+="zepral6n_reading_status\\{$id,status=\"$s\"\\} $([ $s = ok ] && echo 1 || echo 0);"
+  done
+done
+family zepral6n_sensor_info
+for i in 0 1 2; do prom+="zepral6n_sensor_info\\{${ids[$i]},port=\"${ports[$i]}\"\\} 1;"; done
+family zepral6n_sensors_found
+prom+="zepral6n_sensors_found 3;"
+family zepral6n_readings_failed
+prom+="zepral6n_readings_failed 0;"
+family zepral6n_last_write_timestamp_seconds
+prom+="zepral6n_last_write_timestamp_seconds $NUMBER"
+
 # format [options] | standard output, lines split at ;
 formats=(
   "text|Server room $STAMP:  23\\.1 C;Freezer $STAMP: -18\\.2 C;$C $STAMP:  24\\.0 C"
@@ -32,8 +58,8 @@ formats=(
   "json|\\{\"time\":\"$RFC3339\",\"port\":\"$A\",\"serial\":\"5D8A3F21\",\"name\":\"Server room\",\"celsius\":23\\.1,\"status\":\"ok\"\\};\\{\"time\":\"$RFC3339\",\"port\":\"$B\",\"serial\":\"A1-0007\",\"name\":\"Freezer\",\"celsius\":-18\\.2,\"status\":\"ok\"\\};\\{\"time\":\"$RFC3339\",\"port\":\"$C\",\"serial\":\"X-1\",\"name\":null,\"celsius\":24\\.0,\"status\":\"ok\"\\}"
   "json --unit fahrenheit|\\{\"time\":\"$RFC3339\",\"port\":\"$A\",\"serial\":\"5D8A3F21\",\"name\":\"Server room\",\"fahrenheit\":73\\.6,\"status\":\"ok\"\\};\\{\"time\":\"$RFC3339\",\"port\":\"$B\",\"serial\":\"A1-0007\",\"name\":\"Freezer\",\"fahrenheit\":-0\\.8,\"status\":\"ok\"\\};\\{\"time\":\"$RFC3339\",\"port\":\"$C\",\"serial\":\"X-1\",\"name\":null,\"fahrenheit\":75\\.2,\"status\":\"ok\"\\}"
   # Prometheus and line protocol keep degrees Celsius whatever the unit.
-  "prometheus --unit fahrenheit|# HELP zepral6n_temperature_celsius .*;# TYPE zepral6n_temperature_celsius gauge;zepral6n_temperature_celsius\\{port=\"$A\",serial=\"5D8A3F21\",name=\"Server room\"\\} 23\\.1;zepral6n_temperature_celsius\\{port=\"$B\",serial=\"A1-0007\",name=\"Freezer\"\\} -18\\.2;zepral6n_temperature_celsius\\{port=\"$C\",serial=\"X-1\",name=\"\"\\} 24\\.0;# HELP zepral6n_reading_timestamp_seconds .*;# TYPE zepral6n_reading_timestamp_seconds gauge;zepral6n_reading_timestamp_seconds\\{port=\"$A\",serial=\"5D8A3F21\",name=\"Server room\"\\} $NUMBER;zepral6n_reading_timestamp_seconds\\{port=\"$B\",serial=\"A1-0007\",name=\"Freezer\"\\} $NUMBER;zepral6n_reading_timestamp_seconds\\{port=\"$C\",serial=\"X-1\",name=\"\"\\} $NUMBER;# HELP zepral6n_reading_ok .*;# TYPE zepral6n_reading_ok gauge;zepral6n_reading_ok\\{port=\"$A\",serial=\"5D8A3F21\",name=\"Server room\"\\} 1;zepral6n_reading_ok\\{port=\"$B\",serial=\"A1-0007\",name=\"Freezer\"\\} 1;zepral6n_reading_ok\\{port=\"$C\",serial=\"X-1\",name=\"\"\\} 1;# HELP zepral6n_sensors_found .*;# TYPE zepral6n_sensors_found gauge;zepral6n_sensors_found 3"
-  "influx --unit fahrenheit|zepral6n,name=Server\\\\ room,port=$A,serial=5D8A3F21 celsius=23\\.1,ok=true $NS;zepral6n,name=Freezer,port=$B,serial=A1-0007 celsius=-18\\.2,ok=true $NS;zepral6n,port=$C,serial=X-1 celsius=24\\.0,ok=true $NS"
+  "prometheus --unit fahrenheit|$prom"
+  "influx --unit fahrenheit|zepral6n,name=Server\\\\ room,serial=5D8A3F21 celsius=23\\.1,ok=true,port=\"$A\",status=\"ok\" $NS;zepral6n,name=Freezer,serial=A1-0007 celsius=-18\\.2,ok=true,port=\"$B\",status=\"ok\" $NS;zepral6n,serial=X-1 celsius=24\\.0,ok=true,port=\"$C\",status=\"ok\" $NS"
 )
 for row in "${formats[@]}"; do
   IFS='|' read -r format want <<<"$row"
@@ -59,8 +85,8 @@ $RFC3339,$A,5D8A3F21,Server room,23\\.1,ok
 $RFC3339,$C,X-1,,24\\.0,ok
 $RFC3339,,A1-0007,Freezer,,noport" 'zepral6n-read: "Freezer" \(serial number A1-0007\) is not plugged in'
 run_read_in_fake_system --all --sensors "$T/sensors.toml" --format influx
-expect 2 "zepral6n,name=Server\\\\ room,port=$A,serial=5D8A3F21 celsius=23\\.1,ok=true $NS
-zepral6n,port=$C,serial=X-1 celsius=24\\.0,ok=true $NS
+expect 2 "zepral6n,name=Server\\\\ room,serial=5D8A3F21 celsius=23\\.1,ok=true,port=\"$A\",status=\"ok\" $NS
+zepral6n,serial=X-1 celsius=24\\.0,ok=true,port=\"$C\",status=\"ok\" $NS
 zepral6n,name=Freezer,serial=A1-0007 ok=false,status=\"noport\" $NS" '.*is not plugged in'
 run_read_in_fake_system --sensors "$T/sensors.toml" --name Freezer --format json
 expect 2 "\\{\"time\":\"$RFC3339\",\"port\":\"\",\"serial\":\"A1-0007\",\"name\":\"Freezer\",\"celsius\":null,\"status\":\"noport\"\\}" \

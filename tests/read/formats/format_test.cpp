@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <sstream>
 #include <string>
 
 namespace zepral {
@@ -17,8 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using zepral::testing::zoneFixture;
 
-// 16.12.2026 07:29:05.250 in Berlin.
+// 16.12.2026 07:29:05.250 in Berlin; the slot's text is made 1.5 s after the request.
 const auto when = std::chrono::system_clock::from_time_t(1797402545) + 250ms;
+const auto written = when + 1500ms;
 
 // A reading whose reply carried these four characters, decoded as the run decodes it.
 reading replied(const char* four, std::string port = "/dev/ttyACM0", std::string serial = "") {
@@ -43,7 +45,7 @@ const reading noPort = failed(readingStatus::noPort, "/dev/ttyACM0");
 std::string formatReadings(const readingFormat* format, std::span<const reading> readings,
                            bool named, std::size_t found,
                            temperatureUnit unit = temperatureUnit::celsius) {
-    return format->slot(readings, {unit, named, found});
+    return format->slot(readings, {unit, named, found, written});
 }
 std::string formatHeader(const readingFormat* format,
                          temperatureUnit unit = temperatureUnit::celsius) {
@@ -70,23 +72,78 @@ TEST_P(formatTable, WritesTheReadingExactly) {
     EXPECT_EQ(formatReading(GetParam().format, GetParam().r), GetParam().expected);
 }
 
-const std::string promOk =
-    "# HELP zepral6n_temperature_celsius Temperature measured by the "
-    "ZEPRAL-6N sensor, in degrees Celsius.\n"
+// One sensor without a serial number, read, as the collector gets it: every series keyed
+// by its serial number and name, and by its port as it has no serial number.
+const std::string promOkFile =
+    "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
+    "degrees Celsius.\n"
     "# TYPE zepral6n_temperature_celsius gauge\n"
-    "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 23.5\n";
-const std::string promRest =
+    "zepral6n_temperature_celsius{serial=\"\",name=\"\",port=\"/dev/ttyACM0\"} 23.5\n"
     "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
     "the Unix epoch.\n"
     "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
-    "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} "
+    "zepral6n_reading_timestamp_seconds{serial=\"\",name=\"\",port=\"/dev/ttyACM0\"} "
     "1797402545.250\n"
     "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did not.\n"
-    "# TYPE zepral6n_reading_ok gauge\n";
-const std::string promFound = "# HELP zepral6n_sensors_found How many sensors the port listing "
-                              "found for this reading.\n"
-                              "# TYPE zepral6n_sensors_found gauge\n"
-                              "zepral6n_sensors_found ";
+    "# TYPE zepral6n_reading_ok gauge\n"
+    "zepral6n_reading_ok{serial=\"\",name=\"\",port=\"/dev/ttyACM0\"} 1\n"
+    "# HELP zepral6n_reading_status 1 for the status that the reading has, 0 for the others: "
+    "ok, timeout, err, noport, busy, missing.\n"
+    "# TYPE zepral6n_reading_status gauge\n"
+    "zepral6n_reading_status{serial=\"\",name=\"\",port=\"/dev/ttyACM0\",status=\"ok\"} 1\n"
+    "zepral6n_reading_status{serial=\"\",name=\"\",port=\"/dev/ttyACM0\",status=\"timeout\"} 0\n"
+    "zepral6n_reading_status{serial=\"\",name=\"\",port=\"/dev/ttyACM0\",status=\"err\"} 0\n"
+    "zepral6n_reading_status{serial=\"\",name=\"\",port=\"/dev/ttyACM0\",status=\"noport\"} 0\n"
+    "zepral6n_reading_status{serial=\"\",name=\"\",port=\"/dev/ttyACM0\",status=\"busy\"} 0\n"
+    "zepral6n_reading_status{serial=\"\",name=\"\",port=\"/dev/ttyACM0\",status=\"missing\"} 0\n"
+    "# HELP zepral6n_sensor_info The port that the sensor was read on, a label of this "
+    "series only.\n"
+    "# TYPE zepral6n_sensor_info gauge\n"
+    "zepral6n_sensor_info{serial=\"\",name=\"\",port=\"/dev/ttyACM0\"} 1\n"
+    "# HELP zepral6n_sensors_found How many sensors the port listing found for this reading.\n"
+    "# TYPE zepral6n_sensors_found gauge\n"
+    "zepral6n_sensors_found 1\n"
+    "# HELP zepral6n_readings_failed How many of the readings failed; a reading that found no "
+    "sensor to read counts as one.\n"
+    "# TYPE zepral6n_readings_failed gauge\n"
+    "zepral6n_readings_failed 0\n"
+    "# HELP zepral6n_last_write_timestamp_seconds When this file was written, in seconds since "
+    "the Unix epoch.\n"
+    "# TYPE zepral6n_last_write_timestamp_seconds gauge\n"
+    "zepral6n_last_write_timestamp_seconds 1797402546.750\n";
+
+// The file's parts, cut from the one above: a metric's HELP and TYPE lines; the status
+// lines of a sensor with those labels; the label-free series for found and failed.
+std::string promHead(const std::string& metric) {
+    const auto at = promOkFile.find("# HELP " + metric + " ");
+    return promOkFile.substr(at, promOkFile.find('\n', promOkFile.find("# TYPE ", at)) + 1 - at);
+}
+std::string promStatus(const std::string& labels, const std::string& status) {
+    std::string lines;
+    for (const char* s : {"ok", "timeout", "err", "noport", "busy", "missing"})
+        lines += "zepral6n_reading_status{" + labels + ",status=\"" + s + "\"} " +
+                 (s == status ? "1" : "0") + "\n";
+    return lines;
+}
+std::string promFile(int found, int failed) {
+    std::string text = promHead("zepral6n_sensors_found");
+    text += "zepral6n_sensors_found " + std::to_string(found) + "\n";
+    text += promHead("zepral6n_readings_failed");
+    text += "zepral6n_readings_failed " + std::to_string(failed) + "\n";
+    text += promHead("zepral6n_last_write_timestamp_seconds");
+    return text + "zepral6n_last_write_timestamp_seconds 1797402546.750\n";
+}
+// A failed reading of the one sensor without a serial number on /dev/ttyACM0.
+std::string promFailedFile(const std::string& status) {
+    const std::string l = "serial=\"\",name=\"\",port=\"/dev/ttyACM0\"";
+    std::string text = promHead("zepral6n_temperature_celsius");
+    text += promHead("zepral6n_reading_timestamp_seconds");
+    text += "zepral6n_reading_timestamp_seconds{" + l + "} 1797402545.250\n";
+    text += promHead("zepral6n_reading_ok") + "zepral6n_reading_ok{" + l + "} 0\n";
+    text += promHead("zepral6n_reading_status") + promStatus(l, status);
+    text += promHead("zepral6n_sensor_info") + "zepral6n_sensor_info{" + l + "} 1\n";
+    return text + promFile(1, 1);
+}
 
 const formatCase formatCases[] = {
     {"TextIsTheMonitorsLine", formatNamed("text"), replied("0235"), "16.12.2026 07:29:05:  23.5 C\n"},
@@ -143,39 +200,52 @@ const formatCase formatCases[] = {
     {"JsonEscapesThePort", formatNamed("json"), replied("0235", "/tmp/a\"b\\c\nd"),
      "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/tmp/a\\\"b\\\\c\\nd\","
      "\"serial\":null,\"name\":null,\"celsius\":23.5,\"status\":\"ok\"}\n"},
-    {"PrometheusOk", formatNamed("prometheus"), replied("0235"),
-     promOk + promRest + "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 1\n" +
-         promFound + "1\n"},
+    {"PrometheusOk", formatNamed("prometheus"), replied("0235"), promOkFile},
     {"PrometheusFailureLeavesTheTemperatureOut", formatNamed("prometheus"), errReading,
-     promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n" + promFound +
-         "1\n"},
+     promFailedFile("err")},
+    {"PrometheusNoReply", formatNamed("prometheus"), noReply, promFailedFile("timeout")},
     {"PrometheusNoPortIsAFailedReading", formatNamed("prometheus"), noPort,
-     promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) + promRest +
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"\",name=\"\"} 0\n" + promFound +
-         "1\n"},
+     promFailedFile("noport")},
+    {"PrometheusBusy", formatNamed("prometheus"), failed(readingStatus::busy, "/dev/ttyACM0"),
+     promFailedFile("busy")},
 };
 
 INSTANTIATE_TEST_SUITE_P(ReadingFormat, formatTable, ::testing::ValuesIn(formatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ReadingFormat, PrometheusWithoutASensorHasNoSeriesWithEmptyLabels) {
-    // What the run writes when the listing found no sensor: a failed reading of nobody.
+// What the run writes when it could choose no sensor (none found, or several and none
+// asked for): a failed reading of nobody. No series has empty labels, and the label-free
+// ones still say that the reading failed, and when.
+TEST(ReadingFormat, PrometheusWithoutASensorStillCountsTheFailedReading) {
     const reading nobody = failed(readingStatus::noPort, "");
-    EXPECT_EQ(
-        formatReadings(formatNamed("prometheus"), std::span<const reading>(&nobody, 1), false, 0),
-        promOk.substr(0, promOk.rfind("zepral6n_temperature_celsius{")) +
-            promRest.substr(0, promRest.find("zepral6n_reading_timestamp_seconds{")) +
-            promRest.substr(promRest.find("# HELP zepral6n_reading_ok")) + promFound + "0\n");
+    for (int found : {0, 2}) {
+        SCOPED_TRACE(found);
+        EXPECT_EQ(formatReadings(formatNamed("prometheus"), std::span<const reading>(&nobody, 1),
+                                 false, found),
+                  promHead("zepral6n_temperature_celsius") +
+                      promHead("zepral6n_reading_timestamp_seconds") +
+                      promHead("zepral6n_reading_ok") + promHead("zepral6n_reading_status") +
+                      promHead("zepral6n_sensor_info") + promFile(found, 1));
+    }
 }
 
+// A sensor with a serial number is known by it alone: its port, escaped as every label
+// is, only in the info series.
 TEST(ReadingFormat, PrometheusEscapesTheLabels) {
     const std::string text =
         formatReading(formatNamed("prometheus"), replied("0235", "/tmp/a\"b\\c\nd", "S\"N\\1"));
-    EXPECT_NE(text.find("zepral6n_reading_ok{port=\"/tmp/"
-                        "a\\\"b\\\\c\\nd\",serial=\"S\\\"N\\\\1\",name=\"\"} 1\n"),
+    EXPECT_NE(text.find("\nzepral6n_reading_ok{serial=\"S\\\"N\\\\1\",name=\"\"} 1\n"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("\nzepral6n_sensor_info{serial=\"S\\\"N\\\\1\",name=\"\",port=\"/tmp/"
+                        "a\\\"b\\\\c\\nd\"} 1\n"),
+              std::string::npos)
+        << text;
+    std::istringstream lines(text);
+    int withPort = 0;
+    for (std::string line; std::getline(lines, line);)
+        withPort += line.find("port=") != std::string::npos;
+    EXPECT_EQ(withPort, 1) << text;
 }
 
 // A port path is whatever bytes its directory entry holds. Every format that names the
@@ -213,7 +283,7 @@ TEST_P(portNameTable, EveryFormatWritesItAsValidUtf8) {
               "2026-12-16T07:29:05.250+01:00," + c.written + ",,,23.5,ok\n");
     const std::string prom = formatReading(formatNamed("prometheus"), r);
     EXPECT_NE(
-        prom.find("zepral6n_reading_ok{port=\"" + c.written + "\",serial=\"\",name=\"\"} 1\n"),
+        prom.find("zepral6n_reading_ok{serial=\"\",name=\"\",port=\"" + c.written + "\"} 1\n"),
         std::string::npos)
         << prom;
 }
@@ -266,23 +336,26 @@ TEST(ReadingFormat, TwoSensorsInEveryFormat) {
          "{\"time\":\"2026-12-16T07:29:05.250+01:00\",\"port\":\"/dev/ttyACM1\",\"serial\":null,"
          "\"name\":null,\"celsius\":null,\"status\":\"timeout\"}\n"},
         {"Prometheus", formatNamed("prometheus"),
-         "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
-         "degrees Celsius.\n"
-         "# TYPE zepral6n_temperature_celsius gauge\n"
-         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} 23.5\n"
-         "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
-         "the Unix epoch.\n"
-         "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} "
-         "1797402545.250\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"\",name=\"\"} "
-         "1797402545.250\n"
-         "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
-         "not.\n"
-         "# TYPE zepral6n_reading_ok gauge\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"SN-0A\",name=\"\"} 1\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"\",name=\"\"} 0\n" +
-             promFound + "2\n"},
+         promHead("zepral6n_temperature_celsius") +
+             "zepral6n_temperature_celsius{serial=\"SN-0A\",name=\"\"} 23.5\n" +
+             promHead("zepral6n_reading_timestamp_seconds") +
+             "zepral6n_reading_timestamp_seconds{serial=\"SN-0A\",name=\"\"} 1797402545.250\n"
+             "zepral6n_reading_timestamp_seconds{serial=\"\",name=\"\",port=\"/dev/ttyACM1\"} "
+             "1797402545.250\n" +
+             promHead("zepral6n_reading_ok") +
+             "zepral6n_reading_ok{serial=\"SN-0A\",name=\"\"} 1\n"
+             "zepral6n_reading_ok{serial=\"\",name=\"\",port=\"/dev/ttyACM1\"} 0\n" +
+             promHead("zepral6n_reading_status") + promStatus("serial=\"SN-0A\",name=\"\"", "ok") +
+             promStatus("serial=\"\",name=\"\",port=\"/dev/ttyACM1\"", "timeout") +
+             promHead("zepral6n_sensor_info") +
+             "zepral6n_sensor_info{serial=\"SN-0A\",name=\"\",port=\"/dev/ttyACM0\"} 1\n"
+             "zepral6n_sensor_info{serial=\"\",name=\"\",port=\"/dev/ttyACM1\"} 1\n" +
+             promFile(2, 1)},
+        {"Influx", formatNamed("influx"),
+         "zepral6n,serial=SN-0A celsius=23.5,ok=true,port=\"/dev/ttyACM0\",status=\"ok\" "
+         "1797402545250000000\n"
+         "zepral6n,port=/dev/ttyACM1 ok=false,port=\"/dev/ttyACM1\",status=\"timeout\" "
+         "1797402545250000000\n"},
     };
     zoneFixture zone("Europe/Berlin");
     for (const auto& c : cases) {
@@ -383,43 +456,45 @@ TEST(ReadingFormat, TableSensorsInEveryFormatAndUnit) {
              "\"status\":\"noport\"}\n"},
         // Prometheus and line protocol stay in degrees Celsius.
         {"PrometheusIgnoresTheUnit", formatNamed("prometheus"), F,
-         "# HELP zepral6n_temperature_celsius Temperature measured by the ZEPRAL-6N sensor, in "
-         "degrees Celsius.\n"
-         "# TYPE zepral6n_temperature_celsius gauge\n"
-         "zepral6n_temperature_celsius{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server "
-         "room\"} 23.1\n"
-         "zepral6n_temperature_celsius{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} "
-         "-18.2\n"
-         "zepral6n_temperature_celsius{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 24.0\n"
-         "# HELP zepral6n_reading_timestamp_seconds When the reading was taken, in seconds since "
-         "the Unix epoch.\n"
-         "# TYPE zepral6n_reading_timestamp_seconds gauge\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/"
-         "ttyACM0\",serial=\"5D8A3F21\",name=\"Server "
-         "room\"} 1797402545.250\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name="
-         "\"Freezer\"} 1797402545.250\n"
-         "zepral6n_reading_timestamp_seconds{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} "
-         "1797402545.250\n"
-         "zepral6n_reading_timestamp_seconds{port=\"\",serial=\"B-9\",name=\"Garage\"} "
-         "1797402545.250\n"
-         "zepral6n_reading_timestamp_seconds{port=\"\",serial=\"GONE\",name=\"\"} "
-         "1797402545.250\n"
-         "# HELP zepral6n_reading_ok 1 when the sensor answered with a reading, 0 when it did "
-         "not.\n"
-         "# TYPE zepral6n_reading_ok gauge\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM0\",serial=\"5D8A3F21\",name=\"Server room\"} 1\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM1\",serial=\"A1-0007\",name=\"Freezer\"} 1\n"
-         "zepral6n_reading_ok{port=\"/dev/ttyACM2\",serial=\"X-1\",name=\"\"} 1\n"
-         "zepral6n_reading_ok{port=\"\",serial=\"B-9\",name=\"Garage\"} 0\n"
-         "zepral6n_reading_ok{port=\"\",serial=\"GONE\",name=\"\"} 0\n" +
-             promFound + "3\n"},
+         promHead("zepral6n_temperature_celsius") +
+             "zepral6n_temperature_celsius{serial=\"5D8A3F21\",name=\"Server room\"} 23.1\n"
+             "zepral6n_temperature_celsius{serial=\"A1-0007\",name=\"Freezer\"} -18.2\n"
+             "zepral6n_temperature_celsius{serial=\"X-1\",name=\"\"} 24.0\n" +
+             promHead("zepral6n_reading_timestamp_seconds") +
+             "zepral6n_reading_timestamp_seconds{serial=\"5D8A3F21\",name=\"Server room\"} "
+             "1797402545.250\n"
+             "zepral6n_reading_timestamp_seconds{serial=\"A1-0007\",name=\"Freezer\"} "
+             "1797402545.250\n"
+             "zepral6n_reading_timestamp_seconds{serial=\"X-1\",name=\"\"} 1797402545.250\n"
+             "zepral6n_reading_timestamp_seconds{serial=\"B-9\",name=\"Garage\"} "
+             "1797402545.250\n"
+             "zepral6n_reading_timestamp_seconds{serial=\"GONE\",name=\"\"} 1797402545.250\n" +
+             promHead("zepral6n_reading_ok") +
+             "zepral6n_reading_ok{serial=\"5D8A3F21\",name=\"Server room\"} 1\n"
+             "zepral6n_reading_ok{serial=\"A1-0007\",name=\"Freezer\"} 1\n"
+             "zepral6n_reading_ok{serial=\"X-1\",name=\"\"} 1\n"
+             "zepral6n_reading_ok{serial=\"B-9\",name=\"Garage\"} 0\n"
+             "zepral6n_reading_ok{serial=\"GONE\",name=\"\"} 0\n" +
+             promHead("zepral6n_reading_status") +
+             promStatus("serial=\"5D8A3F21\",name=\"Server room\"", "ok") +
+             promStatus("serial=\"A1-0007\",name=\"Freezer\"", "ok") +
+             promStatus("serial=\"X-1\",name=\"\"", "ok") +
+             promStatus("serial=\"B-9\",name=\"Garage\"", "missing") +
+             promStatus("serial=\"GONE\",name=\"\"", "missing") +
+             // The table's sensors that are not plugged in have no port.
+             promHead("zepral6n_sensor_info") +
+             "zepral6n_sensor_info{serial=\"5D8A3F21\",name=\"Server room\",port=\"/dev/ttyACM0\"} "
+             "1\n"
+             "zepral6n_sensor_info{serial=\"A1-0007\",name=\"Freezer\",port=\"/dev/ttyACM1\"} 1\n"
+             "zepral6n_sensor_info{serial=\"X-1\",name=\"\",port=\"/dev/ttyACM2\"} 1\n" +
+             promFile(3, 2)},
         {"InfluxIgnoresTheUnit", formatNamed("influx"), F,
-         "zepral6n,name=Server\\ room,port=/dev/ttyACM0,serial=5D8A3F21 celsius=23.1,ok=true "
+         "zepral6n,name=Server\\ room,serial=5D8A3F21 "
+         "celsius=23.1,ok=true,port=\"/dev/ttyACM0\",status=\"ok\" 1797402545250000000\n"
+         "zepral6n,name=Freezer,serial=A1-0007 "
+         "celsius=-18.2,ok=true,port=\"/dev/ttyACM1\",status=\"ok\" 1797402545250000000\n"
+         "zepral6n,serial=X-1 celsius=24.0,ok=true,port=\"/dev/ttyACM2\",status=\"ok\" "
          "1797402545250000000\n"
-         "zepral6n,name=Freezer,port=/dev/ttyACM1,serial=A1-0007 celsius=-18.2,ok=true "
-         "1797402545250000000\n"
-         "zepral6n,port=/dev/ttyACM2,serial=X-1 celsius=24.0,ok=true 1797402545250000000\n"
          "zepral6n,name=Garage,serial=B-9 ok=false,status=\"noport\" 1797402545250000000\n"
          "zepral6n,serial=GONE ok=false,status=\"noport\" 1797402545250000000\n"},
     };
