@@ -120,6 +120,10 @@ shot() {
 }
 shot_root() { import -window root -crop 640x480+0+0 "$OUT/$1.png"; echo "$OUT/$1.png"; }
 
+# Every OCR goes through ocr, with one thread: tesseract's OpenMP threads spin against
+# each other on a busy machine (ten times slower there). Set for tesseract alone; the
+# build's nproc honours the same variable.
+ocr() { OMP_THREAD_LIMIT=1 tesseract "$@"; }
 # OCR reads dark text on a light ground: a dark theme's screen is turned over first.
 ocr_polarity() {
   local b
@@ -132,12 +136,12 @@ ocr_polarity() {
 ocr_words() {
   local img=$1 psm=${2:-11}
   convert "$img" -scale 300% $(ocr_polarity "$img") "$T/ocr.png"
-  tesseract "$T/ocr.png" - --psm "$psm" tsv 2>/dev/null |
+  ocr "$T/ocr.png" - --psm "$psm" tsv 2>/dev/null |
     awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 {printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12}'
 }
 ocr_text() {
   convert "$1" -scale 300% $(ocr_polarity "$1") "$T/ocr-text.png"
-  tesseract "$T/ocr-text.png" - --psm 6 2>/dev/null
+  ocr "$T/ocr-text.png" - --psm 6 2>/dev/null
 }
 # shows NAME REGEX: a screenshot of the window, kept as NAME, reads as text that matches.
 shows() { ocr_text "$(shot "$1")" | grep -Eq -- "$2"; }

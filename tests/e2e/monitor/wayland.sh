@@ -59,7 +59,7 @@ find_plus() {
   [ -n "$box" ] || return 1
   convert "$img" -crop "$box" +repage -scale 300% "$T/window.png"
   read -r _ x y <<<"${box//+/ }"
-  PLUS=$(tesseract "$T/window.png" - --psm 11 tsv 2>/dev/null |
+  PLUS=$(ocr "$T/window.png" - --psm 11 tsv 2>/dev/null |
     awk -F'\t' -v x="$x" -v y="$y" '$12 == "+" && $11 > 80 && $11 > best {
       best = $11; at = sprintf("%d %d", x + ($7 + $9 / 2) / 3, y + ($8 + $10 / 2) / 3)}
       END {print at}')
