@@ -80,9 +80,10 @@ stop_reader KILL
 wait_until 5 '[ "$(last_of "$BRIDGE")" = offline ]' || fail "no last will"
 note "the will came $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after SIGKILL"
 
-# A killed reader leaves the simulator's line claimed: a new sensor.
-remove_sensor ttyACM0
-add_sensor ttyACM0 5D8A3F21 --value 235
+# The killed reader's claim on the port went with it, as on a real port: the next
+# reader takes the same sensor.
+wait_until 20 '[ "$(grep "^line " "$T/ttyACM0.out" | tail -n 1 | grep -c exclusive=0)" = 1 ]' ||
+  fail "the killed reader's claim outlived it: $(grep "^line " "$T/ttyACM0.out" | tail -n 1)"
 
 note SIGTERM while the broker is frozen: the wait for it is bounded
 start_reader --mqtt "$URL" --mqtt-password-file "$T/password" --interval 0.5 --timeout 0.3
