@@ -49,8 +49,9 @@ run_read --port "$PORT" --timeout 0.5
 ended=$(date +%s.%N)
 expect 3 "$STAMP: no reply" "zepral6n-read: $PORT: no reply within 0\.5 s"
 [ "$(sim_requests)" = 1 ] || fail "the sensor saw $(sim_requests) requests"
-# At least the time-out, and not much more; the margin allows for a loaded machine.
-awk -v a="$started" -v b="$ended" 'BEGIN {d = b - a; exit !(d >= 0.5 && d < 2.5)}' ||
+# At least the time-out; the upper bound only tells a time-out from none, with room for
+# a loaded machine.
+awk -v a="$started" -v b="$ended" 'BEGIN {d = b - a; exit !(d >= 0.5 && d < 10)}' ||
   fail "exit after $(awk -v a="$started" -v b="$ended" 'BEGIN {print b - a}') s"
 sim silent off
 
@@ -61,7 +62,7 @@ requests=$(sim_requests)
 hold_port
 lines=$(line_settings)
 sim send '~G0111'
-wait_until 5 '[ -s "$T/holder.log" ]' || fail "the holder did not read the sensor"
+wait_until 20 '[ -s "$T/holder.log" ]' || fail "the holder did not read the sensor"
 run_read --port "$PORT"
 expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
 [ "$(sim_requests)" = "$requests" ] || fail "the sensor saw $(($(sim_requests) - requests)) requests"
@@ -75,7 +76,7 @@ note port in use by another program, read by an unprivileged user
 chmod 0666 "$PORT"
 "$READ" --port "$PORT" --count 0 --interval 0.5 >"$T/holder.out" 2>"$T/holder.err" &
 holder=$!
-wait_until 5 port_held || fail "the first reader does not hold the port: $(sim_line)"
+wait_until 20 port_held || fail "the first reader does not hold the port: $(sim_line)"
 as_nobody=()
 if [ "$(id -u)" -eq 0 ]; then
   command -v setpriv >/dev/null || skip "setpriv is not installed"
@@ -85,9 +86,9 @@ fi
 STATUS=$?
 expect 2 "$STAMP: no port" "zepral6n-read: $PORT is in use by another program"
 kill -TERM "$holder"
-wait "$holder"
+wait_ended 20 "$holder"
 [ $? = 143 ] || fail "the holder did not end by SIGTERM"
-wait_until 5 port_released || fail "the holder did not release the port"
+wait_until 20 port_released || fail "the holder did not release the port"
 "${as_nobody[@]}" "$READ" --port "$PORT" --format value >"$T/out" 2>"$T/err"
 STATUS=$?
 expect 0 '23\.5' ""
@@ -119,7 +120,7 @@ before=$(sim_requests)
 pid=$!
 wait_until 10 '[ "$(sim_requests)" -ge $((before + 4)) ]' || fail "the run did not go on: $(cat "$T/err")"
 kill -TERM "$pid"
-wait "$pid"
+wait_ended 20 "$pid"
 STATUS=$?
 : >"$T/out"
 expect 143 "" "zepral6n-read: write standard output: No space left on device"

@@ -42,7 +42,7 @@ broker_back() {
 readings_go_on() {
   local requests
   requests=$(sensor_requests ttyACM0)
-  wait_until 5 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
+  wait_until 20 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
 }
 
 note a password file that others can read is refused
@@ -77,7 +77,7 @@ kill -CONT "$BROKER_PID"
 note SIGKILL: the broker publishes the last will
 t0=${EPOCHREALTIME/./}
 stop_reader KILL
-wait_until 5 '[ "$(last_of "$BRIDGE")" = offline ]' || fail "no last will"
+wait_until 20 '[ "$(last_of "$BRIDGE")" = offline ]' || fail "no last will"
 note "the will came $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after SIGKILL"
 
 # The killed reader's claim on the port went with it, as on a real port: the next
@@ -95,8 +95,9 @@ took=$(((${EPOCHREALTIME/./} - t0) / 1000))
 kill -CONT "$BROKER_PID"
 note "ended $took ms after SIGTERM"
 # About a second of it is the wait for the broker; the rest a generous margin for a
-# loaded machine.
-((took <= 4000)) || fail "took $took ms to end"
+# loaded machine (a stop that waited for the broker to come back would be ended by the
+# cap of its wait, 30 s).
+((took <= 15000)) || fail "took $took ms to end"
 
 note a wrong password: one line, and the reader goes on trying
 (umask 077; openssl rand -hex 16 >"$T/wrong-password")
