@@ -184,7 +184,7 @@ fig[statuses]=$(for s in "${!statuses[@]}"; do printf '%s x %s, ' "${statuses[$s
 while read -r n t0 t1; do
   # Enlarged smoothly and made black and white: plain scaling has OCR take this
   # font's dotted zero for an eight now and then.
-  v=$(convert "$OUT/samples/$n.png" -resize 400% -threshold 60% "$T/ocr-sample.png" && tesseract "$T/ocr-sample.png" - --psm 7 2>/dev/null |
+  v=$(convert "$OUT/samples/$n.png" -resize 400% -threshold 60% "$T/ocr-sample.png" && ocr "$T/ocr-sample.png" - --psm 7 2>/dev/null |
     grep -Eo -- '-?[0-9]{1,3}[.,][0-9] ?C' | tail -n 1 | tr -d ' C.,')
   echo "$n $t0 $t1 ${v:--}" >>"$OUT/shown.txt"
 done <"$T/samples.txt"

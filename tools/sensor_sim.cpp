@@ -7,7 +7,9 @@
 // Answers every request ~G with ~G and the next value of the list, in tenths of a
 // degree (a value that is not a number, such as 12a4, is sent as it is). Further lines
 // on standard output: "rx HEX..." for bytes received, "line ..." when the line
-// settings or the exclusive claim change. Commands on standard input, one a line:
+// settings or the exclusive claim change. As a real port's, the exclusive claim ends
+// when the last other program that has the terminal open closes it (or is killed).
+// Commands on standard input, one a line:
 //   value T[,T...]   the values to answer with from now on
 //   send TEXT        send TEXT as it is (\xHH escapes allowed)
 //   stream MS        send a reply every MS ms without a request (0 stops)
@@ -23,9 +25,11 @@
 //   unplug           fail from now on as a pulled device does
 //   sync TEXT        print "sync TEXT": every command before it has taken effect
 //   quit
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -37,6 +41,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -46,9 +51,38 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
+// Whether a process other than this one has the character device DEVICE open, by its
+// descriptors in /proc. Processes whose descriptors we may not read (another user's)
+// are not counted: only root could open our terminal past its mode anyway.
+bool othersHaveOpen(dev_t device) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    if (!proc)
+        return true; // cannot tell: keep the claim
+    const std::string self = std::to_string(::getpid());
+    while (const dirent* p = ::readdir(proc.get())) {
+        const std::string pid = p->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || pid == self)
+            continue;
+        const std::string fdDir = "/proc/" + pid + "/fd";
+        const std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(fdDir.c_str()), ::closedir);
+        if (!fds)
+            continue; // ended meanwhile, or not ours to read
+        while (const dirent* f = ::readdir(fds.get())) {
+            struct stat st {};
+            if (f->d_name[0] != '.' && ::stat((fdDir + "/" + f->d_name).c_str(), &st) == 0 &&
+                S_ISCHR(st.st_mode) && st.st_rdev == device)
+                return true;
+        }
+    }
+    return false;
+}
+
 struct simulator {
     int controller = -1;
     int terminal = -1;
+    // Close events of the terminal's device node, opened by anyone.
+    int closes = -1;
+    dev_t terminalDevice = 0;
     std::vector<std::string> values{"0235"};
     std::size_t next = 0;
     int streamMs = 0;
@@ -202,6 +236,22 @@ struct simulator {
         }
     }
 
+    // The kernel keeps a terminal's exclusive claim until its last open file is
+    // closed, and we keep the terminal side open for good: a program killed while it
+    // held the claim would leave the port busy for every later one. A real port's
+    // claim goes with its last user, so at every close of the terminal the claim is
+    // dropped once no other program has it open.
+    void terminalClosed() {
+        char events[4096];
+        while (::read(closes, events, sizeof events) > 0) {
+        }
+        int excl = 0;
+        if (terminal < 0 || ::ioctl(terminal, TIOCGEXCL, &excl) != 0 || !excl)
+            return;
+        if (!othersHaveOpen(terminalDevice))
+            ::ioctl(terminal, TIOCNXCL);
+    }
+
     void sendQueued() {
         while (!queued.empty() && queued.front().first <= clock_type::now()) {
             write(queued.front().second);
@@ -326,6 +376,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::chmod(name, 0660);
+    struct stat st {};
+    if (::fstat(sim.terminal, &st) == 0)
+        sim.terminalDevice = st.st_rdev;
+    sim.closes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (sim.closes < 0 ||
+        ::inotify_add_watch(sim.closes, name, IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        std::perror("sensor-sim: inotify");
+        return 1;
+    }
     // A device does not echo: without this, what we send would come back to us through
     // the line discipline until the monitor makes the line raw.
     termios t{};
@@ -346,14 +405,17 @@ int main(int argc, char** argv) {
     bool running = true;
     bool stdinOpen = true;
     while (running) {
-        pollfd fds[2] = {{sim.controller, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
-        ::poll(fds, 2, sim.junkMs > 0 || !sim.queued.empty() ? 1 : 20);
+        pollfd fds[3] = {
+            {sim.controller, POLLIN, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}, {sim.closes, POLLIN, 0}};
+        ::poll(fds, 3, sim.junkMs > 0 || !sim.queued.empty() ? 1 : 20);
         if (sim.controller >= 0 && (fds[0].revents & POLLIN)) {
             char buf[256];
             ssize_t n = ::read(sim.controller, buf, sizeof buf);
             if (n > 0)
                 sim.received(buf, n);
         }
+        if (fds[2].revents & POLLIN)
+            sim.terminalClosed();
         if (fds[1].revents & (POLLIN | POLLHUP)) {
             char buf[256];
             ssize_t n = ::read(0, buf, sizeof buf);

@@ -21,6 +21,33 @@ wait_until() {
   eval "$@"
 }
 
+# wait_ended CAP PID: the exit status of the background process PID once it has ended;
+# one still running after CAP seconds is killed, and the test fails.
+wait_ended() {
+  local cap=$1 pid=$2
+  if ! wait_until "$cap" "! kill -0 $pid 2>/dev/null"; then
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    fail "process $pid did not end within $cap s"
+  fi
+  wait "$pid"
+}
+# end_jobs: for a test's cleanup, ends whatever it started in the background and left
+# running (a failure midway leaves a reader reading until stopped, which would hold a
+# pseudo-terminal's number that a later simulator gets): SIGTERM, a few seconds to
+# end, then SIGKILL; all of them reaped.
+end_jobs() {
+  local pids
+  pids=$(jobs -p)
+  [ -n "$pids" ] || return 0
+  # shellcheck disable=SC2086 # one word a process
+  kill $pids 2>/dev/null
+  wait_until 10 "! kill -0 $(echo $pids) 2>/dev/null"
+  # shellcheck disable=SC2086
+  kill -KILL $pids 2>/dev/null
+  wait 2>/dev/null
+}
+
 # The trees: $T/dev with the few nodes a process expects, $T/tty (for /sys/class/tty)
 # empty. Ports are described with sysfs_usb_port.
 fake_trees() {
@@ -67,7 +94,7 @@ start_sim() {
   "$SIM" ${SIM_LINK:+--link "$SIM_LINK"} "$@" <"$T/sim.in" >"$T/sim.out" 2>&1 &
   SIM_PID=$!
   exec {SIMFD}>"$T/sim.in"
-  wait_until 5 test -s "$T/sim.out" || fail "the simulator did not start"
+  wait_until 20 test -s "$T/sim.out" || fail "the simulator did not start"
   PORT=$(head -n 1 "$T/sim.out")
 }
 sim_line() { grep '^line ' "$T/sim.out" | tail -n 1; }
@@ -78,12 +105,12 @@ port_released() { sim_line | grep -q 'exclusive=0'; }
 hold_port() {
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/hold_port.py" "$PORT" "$T/holder.log" &
   HOLDER=$!
-  wait_until 5 '[ -e "$T/holder.log" ] && port_held' || fail "the holder did not claim the port: $(sim_line)"
+  wait_until 20 '[ -e "$T/holder.log" ] && port_held' || fail "the holder did not claim the port: $(sim_line)"
 }
 release_port() {
   kill "$HOLDER"
-  wait "$HOLDER" 2>/dev/null
-  wait_until 5 port_released || fail "the holder did not let go: $(sim_line)"
+  wait_ended 20 "$HOLDER" >/dev/null
+  wait_until 20 port_released || fail "the holder did not let go: $(sim_line)"
 }
 # line_settings: how many times the port's settings have changed.
 line_settings() { grep -c '^line ' "$T/sim.out"; }

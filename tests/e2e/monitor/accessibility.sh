@@ -24,12 +24,12 @@ focus_path() {
 # to move on.
 tab_to() {
   local i now
-  wait_until 5 '[ -n "$(probe focused "$MON_PID")" ]' || fail "nothing has the focus"
+  wait_until 20 '[ -n "$(probe focused "$MON_PID")" ]' || fail "nothing has the focus"
   for ((i = 0; i < 8; i++)); do
     now=$(probe focused "$MON_PID")
     [ "$now" = "$1" ] && return 0
     keys Tab
-    wait_until 5 '[ "$(probe focused "$MON_PID")" != "$now" ]'
+    wait_until 20 '[ "$(probe focused "$MON_PID")" != "$now" ]'
   done
   fail "Tab does not reach \"$1\"; the focus is on \"$(probe focused "$MON_PID")\""
 }
@@ -69,21 +69,21 @@ focus_window
 tab_to "combo box | Serial port"
 mark_events
 keys Right
-wait_until 5 '[ "$(probe get "$MON_PID" "combo box" "Serial port" | cut -d"|" -f2)" = " /dev/ttyACM0 " ]' ||
+wait_until 20 '[ "$(probe get "$MON_PID" "combo box" "Serial port" | cut -d"|" -f2)" = " /dev/ttyACM0 " ]' ||
   fail "choosing a port does not show in the list: $(probe get "$MON_PID" "combo box" "Serial port")"
-wait_until 5 heard "'^object:selection-changed \| combo box \| Serial port \| 0 \| /dev/ttyACM0$'" ||
+wait_until 20 heard "'^object:selection-changed \| combo box \| Serial port \| 0 \| /dev/ttyACM0$'" ||
   fail "the choice was not told as the list's selected option: $(tail -n 5 "$T/events")"
-wait_until 5 heard "'^focus: \| list item \| /dev/ttyACM0 \|'" ||
+wait_until 20 heard "'^focus: \| list item \| /dev/ttyACM0 \|'" ||
   fail "the chosen option was not presented: $(tail -n 5 "$T/events")"
 tab_to "push button | Connect"
 mark_events
 keys space
-wait_until 10 focused_is "'push button | Disconnect'" ||
+wait_until 20 focused_is "'push button | Disconnect'" ||
   fail "after the connect the focus is on \"$(probe focused "$MON_PID")\", title \"$(title)\""
 [ "$(title)" = "$TITLE (connected)" ] || fail "title is \"$(title)\""
 # A name change of the focused button is lost on the way (the bus's event carries the
 # object, not the name): the button is presented again, as a newly focused control.
-wait_until 5 heard "'^focus: \| push button \| Disconnect \|'" ||
+wait_until 20 heard "'^focus: \| push button \| Disconnect \|'" ||
   fail "the connect button was not presented under its new name: $(tail -n 5 "$T/events")"
 compare_tree "when connected" "$(window_tree "$TITLE (connected)" /dev/ttyACM0 Disconnect)"
 
@@ -92,12 +92,12 @@ mark_events
 sim send '~G0235'
 reading='[0-9]{2}\.[0-9]{2}\.[0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}:  23\.5 C'
 display_shows() { probe get "$MON_PID" text Reading | grep -Eq "^Reading \| $reading$rows_re \|"; }
-wait_until 10 display_shows || fail "the display's text is $(probe get "$MON_PID" text Reading)"
-wait_until 5 heard "'^object:text-changed:insert \| text \| Reading \| 0 \| $reading'" ||
+wait_until 20 display_shows || fail "the display's text is $(probe get "$MON_PID" text Reading)"
+wait_until 20 heard "'^object:text-changed:insert \| text \| Reading \| 0 \| $reading'" ||
   fail "no text-changed event for the reading: $(tail -n 5 "$T/events")"
 # Announced value first: a screen reader would spend seconds on the date.
 spoken='23\.5 degrees Celsius, [0-9]{2}:[0-9]{2}:[0-9]{2}'
-wait_until 5 heard "'^object:state-changed:showing \| notification \| $spoken \| 1 \|'" ||
+wait_until 20 heard "'^object:state-changed:showing \| notification \| $spoken \| 1 \|'" ||
   fail "the reading was not announced: $(tail -n 5 "$T/events")"
 close_monitor || fail "exit status $?"
 
@@ -115,24 +115,24 @@ compare_tree "with the failure dialog" "$(window_tree "$TITLE" "(Select one)" Co
 alert=$(probe get "$MON_PID" alert Information)
 [ "$(cut -d'|' -f3 <<<"$alert")" = " Cannot connect " ] || fail "the alert is described as: $alert"
 focus_window
-wait_until 5 focused_is "'push button | OK'" || fail "the focus is on \"$(probe focused "$MON_PID")\""
+wait_until 20 focused_is "'push button | OK'" || fail "the focus is on \"$(probe focused "$MON_PID")\""
 keys Return
-wait_until 5 '! probe tree "$MON_PID" | grep -q "alert |"' || fail "Return did not close the dialog"
+wait_until 20 '! probe tree "$MON_PID" | grep -q "alert |"' || fail "Return did not close the dialog"
 
 # Opened again from the connect button: announced as it opens, and the focus comes back.
 tab_to "push button | Connect"
 mark_events
 keys space
-wait_until 5 heard "'^object:state-changed:showing \| alert \| Information \| 1 \|'" ||
+wait_until 20 heard "'^object:state-changed:showing \| alert \| Information \| 1 \|'" ||
   fail "the dialog was not announced: $(tail -n 5 "$T/events")"
-wait_until 5 heard "'^focus: \| push button \| OK \|'" || fail "the focus did not move to OK"
+wait_until 20 heard "'^focus: \| push button \| OK \|'" || fail "the focus did not move to OK"
 # Straight to OK and straight back: a screen reader speaks every control on the way.
 [ "$(focus_path)" = "push button | OK" ] || fail "the focus went $(focus_path) to the dialog"
 mark_events
 keys Return
-wait_until 5 focused_is "'push button | Connect'" ||
+wait_until 20 focused_is "'push button | Connect'" ||
   fail "after the dialog the focus is on \"$(probe focused "$MON_PID")\""
-wait_until 5 heard "'^focus: \| push button \| Connect \|'" || fail "no focus event for Connect"
+wait_until 20 heard "'^focus: \| push button \| Connect \|'" || fail "no focus event for Connect"
 [ "$(focus_path)" = "push button | Connect" ] || fail "the focus went $(focus_path) from the dialog"
 close_monitor || fail "exit status $?"
 echo PASS

@@ -12,7 +12,7 @@ for ((round = 1; round <= rounds; round++)); do
   [ "$(title)" = "$TITLE (connected)" ] || fail "round $round: title is \"$(title)\""
   sleep "0.$((RANDOM % 4))"
   close_monitor || fail "round $round: exit status $?"
-  wait_until 3 port_released || fail "round $round: the port stayed claimed"
+  wait_until 10 port_released || fail "round $round: the port stayed claimed"
 done
 shot_root last-round >/dev/null
 note "$rounds rounds"

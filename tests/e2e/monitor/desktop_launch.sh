@@ -13,12 +13,12 @@ LISTENER_PID=""
 trap '[ -n "$LISTENER_PID" ] && kill "$LISTENER_PID" 2>/dev/null; cleanup' EXIT
 "$XWIN" startup-messages >"$T/startup.out" 2>"$T/startup.err" &
 LISTENER_PID=$!
-wait_until 5 grep -qx listening "$T/startup.out" || fail "the listener did not start: $(cat "$T/startup.err")"
+wait_until 20 grep -qx listening "$T/startup.out" || fail "the listener did not start: $(cat "$T/startup.err")"
 
 # As launchers make them, and longer than one 20-byte piece of a message.
 id="menu-launcher-$$-zepral6n-0_TIME$RANDOM"
 start_monitor DESKTOP_STARTUP_ID="$id"
-wait_until 5 grep -qxF "'remove: ID=$id'" "$T/startup.out" ||
+wait_until 20 grep -qxF "'remove: ID=$id'" "$T/startup.out" ||
   fail "no \"remove: ID=$id\" for the launch; messages: $(grep -v '^listening$' "$T/startup.out" | tr '\n' '|')"
 # The window names its launch, for the window manager.
 named=$(xprop -id "$WID" _NET_STARTUP_ID)

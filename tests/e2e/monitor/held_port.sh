@@ -14,8 +14,7 @@ held=$(line_settings)
 
 start_monitor
 [ "$(title)" = "$TITLE" ] || fail "title is \"$(title)\" beside the holder"
-text=$(ocr_text "$(shot held)")
-grep -q 'Cannot connect' <<<"$text" || fail "the dialog does not say Cannot connect: $text"
+wait_until 20 shows held "'Cannot connect'" || fail "the dialog does not say Cannot connect: $(ocr_text "$OUT/held.png")"
 click_button_below '^Cannot$'
 sleep 0.5
 [ "$(line_settings)" = "$held" ] || fail "the holder's line was changed: $(sim_line)"
@@ -25,7 +24,7 @@ port_held || fail "the holder's claim was taken away: $(sim_line)"
 
 release_port
 click_connect
-wait_until 5 '[ "$(title)" = "$TITLE (connected)" ]' || fail "no connect once the port was free: \"$(title)\""
+wait_until 20 '[ "$(title)" = "$TITLE (connected)" ]' || fail "no connect once the port was free: \"$(title)\""
 port_held || fail "the monitor does not hold the port: $(sim_line)"
 close_monitor || fail "exit status $?"
 echo PASS

@@ -12,16 +12,16 @@ start_monitor
 [ "$(title)" = "$TITLE (connected)" ] || fail "title is \"$(title)\""
 focus_window
 keys shift+Tab space
-wait_until 5 menu_shown || fail "Space on the menu button did not open the menu"
+wait_until 20 menu_shown || fail "Space on the menu button did not open the menu"
 keys Escape
-wait_until 5 '! menu_shown' || fail "Escape did not close the menu"
+wait_until 20 '! menu_shown' || fail "Escape did not close the menu"
 [ -z "$(sim_rx)" ] || fail "closing the menu sent \"$(sim_rx)\""
 
 keys Down
-wait_until 5 menu_shown || fail "Down on the menu button did not open the menu"
+wait_until 20 menu_shown || fail "Down on the menu button did not open the menu"
 keys Return
-wait_until 3 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
-wait_until 5 shows reading "'23[.,]5 C'" || fail "no reading on screen: $(ocr_text "$OUT/reading.png")"
+wait_until 10 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
+wait_until 20 shows reading "'23[.,]5 C'" || fail "no reading on screen: $(ocr_text "$OUT/reading.png")"
 # By the time the reading is shown, a request sent on Escape would have arrived too.
 [ "$(sim_rx)" = "7e 47" ] || fail "the sensor received \"$(sim_rx)\" in all"
 close_monitor || fail "exit status $?"

@@ -34,7 +34,7 @@ cleanup() {
   [ -n "$MON_PID" ] && kill -9 "$MON_PID" 2>/dev/null
   [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  wait 2>/dev/null
+  end_jobs
   rm -rf "$T"
 }
 trap cleanup EXIT
@@ -51,7 +51,7 @@ start_x() {
   # the next program that connects meanwhile.
   Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$T/display" 2>"$T/xvfb.log" &
   XVFB_PID=$!
-  wait_until 10 test -s "$T/display" || fail "Xvfb did not start"
+  wait_until 30 test -s "$T/display" || fail "Xvfb did not start"
   export DISPLAY=:$(cat "$T/display")
 }
 
@@ -64,8 +64,15 @@ fake_system() {
 
 # The simulated sensor (start_sim) is linked into the fake /dev as ttyACM0.
 SIM_LINK=$T/dev/ttyACM0
-# Commands to it are not waited for: what they do shows in the window.
+# Commands to it are not waited for: what they do shows in the window. sim_done waits
+# until it has carried out every command sent before.
 sim() { echo "$*" >&"$SIMFD"; }
+SYNCS=0
+sim_done() {
+  SYNCS=$((SYNCS + 1))
+  sim "sync $SYNCS"
+  wait_until 20 'grep -qx "sync $SYNCS" "$T/sim.out"' || fail "the simulator did not carry out its commands"
+}
 sim_rx() { grep '^rx ' "$T/sim.out" | sed 's/^rx //' | tr '\n' ' ' | sed 's/ $//'; }
 
 remember() { mkdir -p "$(dirname "$SETTINGS")" && printf '%s\n' "$1" >"$SETTINGS"; }
@@ -88,22 +95,23 @@ start_monitor() {
     [ -n "$WID" ] || { kill -0 "$MON_PID" 2>/dev/null || fail "the monitor ended before showing its window"; false; }
   }
   wait_until 30 window_found || fail "no window appeared"
-  wait_until 5 window_viewable || fail "the window was not mapped"
-  sleep 0.3 # first frame
+  wait_until 20 window_viewable || fail "the window was not mapped"
+  wait_until 20 window_painted || fail "the window's first frame was not drawn"
 }
 window_viewable() { xwininfo -id "$WID" 2>/dev/null | grep -q 'IsViewable'; }
+# The first frame is on the screen: the window's area holds more than one colour.
+window_painted() {
+  local colours
+  colours=$(import -window root -crop "$(geometry)+0+0" +repage -format %k info: 2>/dev/null)
+  [ "${colours:-0}" -gt 1 ]
+}
 title() { xdotool getwindowname "$WID"; }
 geometry() { xdotool getwindowgeometry "$WID" | awk '/Geometry/ {print $2}'; }
 
 # Asks the window to close as a window manager does; gives the exit status.
 close_monitor() {
   "$XWIN" close "$WID"
-  local i
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$MON_PID" 2>/dev/null || break
-    sleep 0.05
-  done
-  kill -0 "$MON_PID" 2>/dev/null && fail "the monitor did not end after the close request"
+  wait_until 30 '! kill -0 "$MON_PID" 2>/dev/null' || fail "the monitor did not end after the close request"
   wait "$MON_PID"
   local status=$?
   MON_PID=""
@@ -120,6 +128,10 @@ shot() {
 }
 shot_root() { import -window root -crop 640x480+0+0 "$OUT/$1.png"; echo "$OUT/$1.png"; }
 
+# Every OCR goes through ocr, with one thread: tesseract's OpenMP threads spin against
+# each other on a busy machine (ten times slower there). Set for tesseract alone; the
+# build's nproc honours the same variable.
+ocr() { OMP_THREAD_LIMIT=1 tesseract "$@"; }
 # OCR reads dark text on a light ground: a dark theme's screen is turned over first.
 ocr_polarity() {
   local b
@@ -132,27 +144,25 @@ ocr_polarity() {
 ocr_words() {
   local img=$1 psm=${2:-11}
   convert "$img" -scale 300% $(ocr_polarity "$img") "$T/ocr.png"
-  tesseract "$T/ocr.png" - --psm "$psm" tsv 2>/dev/null |
+  ocr "$T/ocr.png" - --psm "$psm" tsv 2>/dev/null |
     awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 {printf "%d %d %s\n", ($7 + $9 / 2) / 3, ($8 + $10 / 2) / 3, $12}'
 }
 ocr_text() {
   convert "$1" -scale 300% $(ocr_polarity "$1") "$T/ocr-text.png"
-  tesseract "$T/ocr-text.png" - --psm 6 2>/dev/null
+  ocr "$T/ocr-text.png" - --psm 6 2>/dev/null
 }
 # shows NAME REGEX: a screenshot of the window, kept as NAME, reads as text that matches.
 shows() { ocr_text "$(shot "$1")" | grep -Eq -- "$2"; }
-# Clicks the first word on screen that matches the pattern, looking again for a few
-# seconds while it is not there yet (a menu that is still opening).
+# Clicks the first word on screen that matches the pattern, looking again for a while
+# as long as it is not there yet (a menu that is still opening).
 click_word() {
-  local pattern=$1 img pos try
-  for ((try = 0; try < 10; try++)); do
-    img=$(shot_root "find-$RANDOM")
-    pos=$(ocr_words "$img" | awk -v p="$pattern" '$3 ~ p {print $1, $2; exit}')
-    [ -n "$pos" ] && break
-    sleep 0.3
-  done
-  [ -n "$pos" ] || fail "no \"$pattern\" on the screen"
-  xdotool mousemove --window "$WID" $pos click 1
+  wait_until 20 word_at "'$1'" || fail "no \"$1\" on the screen"
+  xdotool mousemove --window "$WID" $POS click 1
+}
+# word_at PATTERN: whether a word on the screen now matches; POS is where.
+word_at() {
+  POS=$(ocr_words "$(shot_root "find-$RANDOM")" | awk -v p="$1" '$3 ~ p {print $1, $2; exit}')
+  [ -n "$POS" ]
 }
 # Clicks the button centred below the words matching the pattern (a dialog's OK,
 # which OCR does not read inside its frame): the first dark pixel under them on the

@@ -9,14 +9,13 @@ remember '{"Port":"/dev/ttyACM7"}'
 
 start_monitor
 [ "$(title)" = "$TITLE" ] || fail "title is \"$(title)\""
-# The first frame already has the dialog over the content.
-text=$(ocr_text "$(shot dialog)")
+# The dialog over the content, with the window (a loaded machine may show it a moment
+# later).
+wait_until 20 shows dialog "'Cannot connect'" || fail "the dialog does not say Cannot connect: $(ocr_text "$OUT/dialog.png")"
+text=$(ocr_text "$OUT/dialog.png")
 grep -q 'Information' <<<"$text" || fail "the dialog has no title Information: $text"
-grep -q 'Cannot connect' <<<"$text" || fail "the dialog does not say Cannot connect: $text"
 click_button_below '^Cannot$'
-sleep 0.3
-text=$(ocr_text "$(shot dialog-closed)")
-grep -q 'Cannot connect' <<<"$text" && fail "OK did not close the dialog"
+wait_until 20 '! shows dialog-closed "Cannot connect"' || fail "OK did not close the dialog"
 close_monitor || fail "exit status $?"
 
 # Closing the window while the dialog is still open ends the program all the same.

@@ -19,7 +19,7 @@ spoken() { tail -n +$((MARK + 1)) "$LOG" | sed -n "s/.*SPEECH OUTPUT: '//p"; }
 # said PATTERN WHAT: waits for Orca to say what matches since the mark.
 said() {
   local pattern=$1
-  wait_until 10 'spoken | grep -Eq -- "$pattern"' && return 0
+  wait_until 30 'spoken | grep -Eq -- "$pattern"' && return 0
   fail "Orca said nothing matching \"$pattern\" $2; it said: $(spoken | tr '\n' '|')"
 }
 
@@ -64,7 +64,7 @@ said '^Connect push button' "on Tab"
 mark
 keys space
 said '^Disconnect push button' "after the connect"
-wait_until 5 '[ "$(title)" = "$TITLE (connected)" ]' || fail "title is \"$(title)\""
+wait_until 20 '[ "$(title)" = "$TITLE (connected)" ]' || fail "title is \"$(title)\""
 
 # Back to "+", the menu, and Temperature: the simulator answers the request.
 mark

@@ -19,29 +19,30 @@ ocr_text "$(shot connected)" | grep -q '/dev/ttyACM' || fail "the port is not sh
 open_menu
 shot_root menu-open >/dev/null
 click_word '^Temperature$'
-wait_until 3 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
+wait_until 10 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
 # The display font's zero has a dot in it, which OCR now and then reads as @ or O.
 d='[0-9O@]'
-wait_until 5 shows reading "'$d{2}\.$d{2}\.$d{4} $d{2}:$d{2}:$d{2}: +23[.,]5 C'" ||
+wait_until 20 shows reading "'$d{2}\.$d{2}\.$d{4} $d{2}:$d{2}:$d{2}: +23[.,]5 C'" ||
   fail "no reading of 23.5 on screen: $(ocr_text "$OUT/reading.png")"
 
 # Without a request.
 sim value -12
 sim send '~G-012'
-wait_until 5 shows unrequested "'-1[.,]2 C'" || fail "the unrequested reply is not shown"
+wait_until 20 shows unrequested "'-1[.,]2 C'" || fail "the unrequested reply is not shown"
 
 # Damaged input: no complete frame, so the screen keeps what it showed.
 before=$(shot before-damage)
 sim 'send xx\x00~X1234~Q\r\n'
 sim 'send ~G1'
+sim_done
 sleep 0.5
 after=$(shot after-damage)
 [ "$(compare -metric AE "$before" "$after" null: 2>&1)" = 0 ] || fail "damaged input changed the screen"
 
 # Disconnect: the title says so and the sensor sees the port released.
 click_connect
-wait_until 3 '[ "$(title)" = "$TITLE (not connected)" ]' || fail "title is \"$(title)\" after the disconnect"
-wait_until 3 port_released || fail "the port was not released: $(sim_line)"
+wait_until 10 '[ "$(title)" = "$TITLE (not connected)" ]' || fail "title is \"$(title)\" after the disconnect"
+wait_until 10 port_released || fail "the port was not released: $(sim_line)"
 open_menu
 click_word '^Temperature$'
 sleep 0.5

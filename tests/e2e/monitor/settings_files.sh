@@ -32,7 +32,7 @@ start_monitor
 sleep 0.3
 toggled() { # theme: the toggle's write holds it and the last save
   toggle_theme
-  wait_until 5 'holds "$SETTINGS" Theme '"$1" || fail "the toggle did not write: $(cat "$SETTINGS")"
+  wait_until 20 'holds "$SETTINGS" Theme '"$1" || fail "the toggle did not write: $(cat "$SETTINGS")"
   holds "$SETTINGS" Saved "$2" || fail "the program lost the save $2: $(cat "$SETTINGS")"
 }
 for i in 1 2 3 4 5 6; do

@@ -19,8 +19,8 @@ open_menu
 click_word '^Theme$'
 awk -v l="$light" 'BEGIN {exit !(l > 0.6)}' || fail "the first start is not light ($light)"
 turned_dark() { dark=$(brightness "$(shot dark)"); awk -v d="$dark" 'BEGIN {exit !(d < 0.4)}'; }
-wait_until 5 turned_dark || fail "brightness went from $light to $dark"
-wait_until 3 test -f "$SETTINGS" || fail "no settings file"
+wait_until 20 turned_dark || fail "brightness went from $light to $dark"
+wait_until 10 test -f "$SETTINGS" || fail "no settings file"
 [ "$(cat "$SETTINGS")" = '{"Theme":"Dark"}' ] || fail "settings file holds $(cat "$SETTINGS")"
 [ "$(wc -c <"$SETTINGS")" = 17 ] || fail "settings file is not one line with a line feed"
 close_monitor || fail "exit status $?"

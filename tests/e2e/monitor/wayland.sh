@@ -26,7 +26,7 @@ weston --backend=x11-backend.so --socket="$SOCKET" --width=1000 --height=740 --u
   --no-config --idle-time=0 >"$T/weston.log" 2>&1 &
 WESTON_PID=$!
 weston_up() { XWID=$(xdotool search --class '^Weston Compositor$' 2>/dev/null | head -n 1); [ -n "$XWID" ]; }
-wait_until 15 'test -S "$XDG_RUNTIME_DIR/$SOCKET" && weston_up' ||
+wait_until 30 'test -S "$XDG_RUNTIME_DIR/$SOCKET" && weston_up' ||
   { tail -n 20 "$T/weston.log"; fail "weston did not start"; }
 
 # DISPLAY and WAYLAND_DISPLAY both set: an X window, and not a word of Wayland.
@@ -59,18 +59,18 @@ find_plus() {
   [ -n "$box" ] || return 1
   convert "$img" -crop "$box" +repage -scale 300% "$T/window.png"
   read -r _ x y <<<"${box//+/ }"
-  PLUS=$(tesseract "$T/window.png" - --psm 11 tsv 2>/dev/null |
+  PLUS=$(ocr "$T/window.png" - --psm 11 tsv 2>/dev/null |
     awk -F'\t' -v x="$x" -v y="$y" '$12 == "+" && $11 > 80 && $11 > best {
       best = $11; at = sprintf("%d %d", x + ($7 + $9 / 2) / 3, y + ($8 + $10 / 2) / 3)}
       END {print at}')
   [ -n "$PLUS" ]
 }
-wait_until 10 find_plus || fail "no \"+\" on weston's screen"
+wait_until 30 find_plus || fail "no \"+\" on weston's screen"
 
 # Another client takes the focus: our window is no longer active.
 WAYLAND_DISPLAY=$SOCKET weston-flower >/dev/null 2>&1 &
 OTHER_PID=$!
-wait_until 10 'log "wl_keyboard@[0-9]+\.leave"' >/dev/null || fail "the window kept the keyboard focus"
+wait_until 20 'log "wl_keyboard@[0-9]+\.leave"' >/dev/null || fail "the window kept the keyboard focus"
 shot_root inactive >/dev/null
 
 # The click waits until weston has taken the move and draws its cursor over "+".
@@ -79,15 +79,15 @@ near() { import -window root -crop "40x40+$((PX - 20))+$((PY - 20))" "$T/near-$1
 moved() { near now; [ "$(compare -metric AE "$T/near-before.png" "$T/near-now.png" null: 2>&1)" != 0 ]; }
 near before
 xdotool mousemove --window "$WID" "$PX" "$PY"
-wait_until 5 moved || { shot_root no-cursor >/dev/null; fail "weston drew no cursor over \"+\""; }
+wait_until 20 moved || { shot_root no-cursor >/dev/null; fail "weston drew no cursor over \"+\""; }
 xdotool click 1
-wait_until 5 'log "get_popup"' >/dev/null ||
+wait_until 20 'log "get_popup"' >/dev/null ||
   { shot_root no-popup >/dev/null; fail "no xdg pop-up for the menu: $(log 'get_toplevel|get_popup')"; }
 [ "$(log 'get_toplevel' | wc -l)" = 1 ] || fail "the menu became a toplevel: $(log get_toplevel)"
 shot_root menu-open >/dev/null
 click_word '^Temperature$'
-wait_until 3 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
-wait_until 5 shows reading "'23[.,]5 C'" || fail "no reading of 23.5 on screen"
+wait_until 10 '[ "$(sim_rx)" = "7e 47" ]' || fail "the sensor received \"$(sim_rx)\""
+wait_until 20 shows reading "'23[.,]5 C'" || fail "no reading of 23.5 on screen"
 kill -0 "$MON_PID" || fail "the monitor ended"
 note "popup: $(log 'get_popup' | head -n 1)"
 echo PASS

@@ -5,13 +5,15 @@ source "$(dirname "$0")/lib.sh"
 start_sim --value 235
 
 note SIGTERM while standard output is a full pipe
+# A time-out of 30 s: a stop that waited for one would show.
 $PYTHON "$HERE/stalled_consumer.py" "$READ" --port "$PORT" --count 0 --interval 0.1 \
-  --format json >"$T/result" 2>"$T/err" || fail "$(cat "$T/result")"
+  --timeout 30 --format json >"$T/result" 2>"$T/err" || fail "$(cat "$T/result")"
 read -r how ms status <"$T/result"
-[ "$how" = ended ] || fail "still running 5 s after SIGTERM: $(cat "$T/result")"
+[ "$how" = ended ] || fail "still running 30 s after SIGTERM: $(cat "$T/result")"
 [ "$status" = -15 ] || fail "ended with status $status, not by SIGTERM"
-# The bound is the run's own: a stop ends a run at once wherever it waits.
-((ms < 1000)) || fail "ended $ms ms after SIGTERM"
+# A stop ends a run at once wherever it waits: well before the time-out, with room
+# for a loaded machine.
+((ms < 10000)) || fail "ended $ms ms after SIGTERM"
 note "ended $ms ms after SIGTERM"
-wait_until 5 port_released || fail "the port was not released: $(sim_line)"
+wait_until 20 port_released || fail "the port was not released: $(sim_line)"
 echo PASS

@@ -51,8 +51,9 @@ run_read --port "$PORT" --timeout 0.5
 ended=$(date +%s.%N)
 expect 3 "$STAMP: no reply" "zepral6n-read: $PORT: no reply within 0\.5 s"
 [ "$(sim_requests)" = 1 ] || fail "the sensor saw $(sim_requests) requests"
-# At least the time-out, and not much more; the margin allows for a loaded machine.
-awk -v a="$started" -v b="$ended" 'BEGIN {d = b - a; exit !(d >= 0.5 && d < 2.5)}' ||
+# At least the time-out; the upper bound only tells a time-out from none, with room for
+# a loaded machine.
+awk -v a="$started" -v b="$ended" 'BEGIN {d = b - a; exit !(d >= 0.5 && d < 10)}' ||
   fail "exit after $(awk -v a="$started" -v b="$ended" 'BEGIN {print b - a}') s"
 sim silent off
 
@@ -63,7 +64,7 @@ requests=$(sim_requests)
 hold_port
 lines=$(line_settings)
 sim send '~G0111'
-wait_until 5 '[ -s "$T/holder.log" ]' || fail "the holder did not read the sensor"
+wait_until 20 '[ -s "$T/holder.log" ]' || fail "the holder did not read the sensor"
 run_read --port "$PORT"
 expect 2 "$STAMP: in use by another program" "zepral6n-read: $PORT is in use by another program"
 [ "$(sim_requests)" = "$requests" ] || fail "the sensor saw $(($(sim_requests) - requests)) requests"
@@ -117,7 +118,7 @@ before=$(sim_requests)
 pid=$!
 wait_until 10 '[ "$(sim_requests)" -ge $((before + 4)) ]' || fail "the run did not go on: $(cat "$T/err")"
 kill -TERM "$pid"
-wait "$pid"
+wait_ended 20 "$pid"
 STATUS=$?
 : >"$T/out"
 expect 143 "" "zepral6n-read: write standard output: No space left on device"

@@ -101,9 +101,15 @@ def parsed(items, base):
 
 
 def stop(daemon):
-    """Ends icinga2's process group with SIGTERM; False when it had to be killed."""
+    """Stops icinga2 as its service manager does, with SIGTERM to the first process
+    alone; False when its process group had to be killed.
+
+    The worker that runs the checks honours a SIGTERM only from that first process,
+    which forwards one. Signals of a kind do not queue: a SIGTERM of ours to the
+    worker, still pending when the forwarded one comes (a busy machine is slow to
+    run the worker), swallows it, and the worker never stops."""
     try:
-        os.killpg(daemon.pid, signal.SIGTERM)
+        os.kill(daemon.pid, signal.SIGTERM)
         daemon.wait(STOPPED_WITHIN)
         return True
     except subprocess.TimeoutExpired:
@@ -163,8 +169,8 @@ def main():
         defines += [f"-DRunAsUser={user}", f"-DRunAsGroup={group}", "-DMaxConcurrentChecks=1"]
         log = open(os.path.join(base, "log", "console.log"), "w+")
         env = dict(os.environ, ICINGA2_USER=user, ICINGA2_GROUP=group)
-        # A session of its own: icinga2 forks a worker and a process spawner, and the
-        # whole group is ended together.
+        # A session of its own: icinga2 forks a worker and a process spawner, which
+        # are killed together when it does not stop.
         daemon = subprocess.Popen([ICINGA, "daemon", "-c", conf] + defines, env=env, cwd=base,
                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
                                   start_new_session=True)
@@ -189,8 +195,10 @@ def main():
         # that had to be killed writes none.
         state = os.path.join(base, "lib", "icinga2.state")
         if not stopped:
+            log.seek(0)
             raise Failed(f"icinga2 did not stop within {STOPPED_WITHIN} s of SIGTERM and was "
-                         "killed, so it wrote no state file to read the checks from")
+                         "killed, so it wrote no state file to read the checks from; its log:\n"
+                         + log.read()[-3000:])
         if not os.path.exists(state):
             log.seek(0)
             raise Failed(f"icinga2 stopped (status {daemon.returncode}) without writing its "

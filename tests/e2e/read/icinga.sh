@@ -100,7 +100,7 @@ pid=$!
 wait_until 20 '[ "$(sensor_requests ttyACM3)" -gt "$before" ]' ||
   fail "the check did not ask the silent sensor within 20 s"
 kill -TERM "$pid"
-wait "$pid"
+wait_ended 20 "$pid"
 STATUS=$?
 expect 3 "ZEPRAL6N UNKNOWN - stopped before the reading was taken" ""
 

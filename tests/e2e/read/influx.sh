@@ -22,11 +22,12 @@ name = "Garage"
 TOML
 
 note two runs appended to one file
+# A time-out that a loaded machine's answering sensors keep to.
 for run in 1 2; do
-  run_read_in_fake_system --all --sensors "$T/sensors.toml" --timeout 0.5 --format influx \
+  run_read_in_fake_system --all --sensors "$T/sensors.toml" --timeout 2 --format influx \
     --output "$T/lines"
   expect 3 "" "zepral6n-read: \"Garage\" \\(serial number B-9\\) is not plugged in
-zepral6n-read: /dev/ttyACM2: no reply within 0.5 s" || fail "run $run"
+zepral6n-read: /dev/ttyACM2: no reply within 2 s" || fail "run $run"
 done
 [ "$(wc -l <"$T/lines")" = 8 ] || fail "the file: $(cat "$T/lines")"
 

@@ -17,9 +17,7 @@ SIM_PID="" PORT=""
 declare -A SENSOR_PID=() SENSOR_FD=()
 
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
-  for pid in "${SENSOR_PID[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
+  end_jobs
   rm -rf "$T"
 }
 trap cleanup EXIT
@@ -43,7 +41,7 @@ command_sim() {
 # quit_sim FD PID: ends the simulator, without a sync, which would find it gone.
 quit_sim() {
   echo quit >&"$1"
-  wait "$2"
+  wait_ended 20 "$2"
 }
 # requests_in LOG: how many requests the simulator of that log has seen.
 requests_in() { grep -c '^rx 7e 47' "$1"; }
@@ -51,10 +49,15 @@ sim() { command_sim "$SIMFD" "$T/sim.out" "$*"; }
 sim_requests() { requests_in "$T/sim.out"; }
 
 # Runs the program; its standard output and error land in $T/out and $T/err, and
-# STATUS is its exit status.
+# STATUS is its exit status. A run is given a minute, far more than any here takes.
+RUN_CAP=60
 run_read() {
-  "$READ" "$@" >"$T/out" 2>"$T/err"
+  timeout -k 10 "$RUN_CAP" "$READ" "$@" >"$T/out" 2>"$T/err"
   STATUS=$?
+  ran_within_cap "$@"
+}
+ran_within_cap() {
+  [ "$STATUS" != 124 ] && [ "$STATUS" != 137 ] || fail "zepral6n-read $* did not end within $RUN_CAP s"
 }
 
 # The fake trees: /dev with the few nodes a process expects, /sys/class/tty empty.
@@ -98,9 +101,10 @@ sensor_requests() { requests_in "$T/$1.out"; }
 
 # Runs the program with the fake trees over /dev and /sys/class/tty, as run_read does.
 run_read_in_fake_system() {
-  unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" "$READ" "$@" \
-    >"$T/out" 2>"$T/err"
+  timeout -k 10 "$RUN_CAP" unshare -m --propagation private -- bash -c "$IN_FAKE_SYSTEM" _ "$T" \
+    "$READ" "$@" >"$T/out" 2>"$T/err"
   STATUS=$?
+  ran_within_cap "$@"
 }
 
 # expect STATUS OUT_REGEX ERR_REGEX: the last run's exit status, and its whole standard

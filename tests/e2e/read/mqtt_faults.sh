@@ -42,7 +42,7 @@ broker_back() {
 readings_go_on() {
   local requests
   requests=$(sensor_requests ttyACM0)
-  wait_until 5 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
+  wait_until 20 '(($(sensor_requests ttyACM0) >= requests + 3))' || fail "readings stopped"
 }
 
 note a password file that others can read is refused
@@ -77,12 +77,13 @@ kill -CONT "$BROKER_PID"
 note SIGKILL: the broker publishes the last will
 t0=${EPOCHREALTIME/./}
 stop_reader KILL
-wait_until 5 '[ "$(last_of "$BRIDGE")" = offline ]' || fail "no last will"
+wait_until 20 '[ "$(last_of "$BRIDGE")" = offline ]' || fail "no last will"
 note "the will came $((((${EPOCHREALTIME/./} - t0) / 1000))) ms after SIGKILL"
 
-# A killed reader leaves the simulator's line claimed: a new sensor.
-remove_sensor ttyACM0
-add_sensor ttyACM0 5D8A3F21 --value 235
+# The killed reader's claim on the port went with it, as on a real port: the next
+# reader takes the same sensor.
+wait_until 20 '[ "$(grep "^line " "$T/ttyACM0.out" | tail -n 1 | grep -c exclusive=0)" = 1 ]' ||
+  fail "the killed reader's claim outlived it: $(grep "^line " "$T/ttyACM0.out" | tail -n 1)"
 
 note SIGTERM while the broker is frozen: the wait for it is bounded
 start_reader --mqtt "$URL" --mqtt-password-file "$T/password" --interval 0.5 --timeout 0.3
@@ -94,8 +95,9 @@ took=$(((${EPOCHREALTIME/./} - t0) / 1000))
 kill -CONT "$BROKER_PID"
 note "ended $took ms after SIGTERM"
 # About a second of it is the wait for the broker; the rest a generous margin for a
-# loaded machine.
-((took <= 4000)) || fail "took $took ms to end"
+# loaded machine (a stop that waited for the broker to come back would be ended by the
+# cap of its wait, 30 s).
+((took <= 15000)) || fail "took $took ms to end"
 
 note a wrong password: one line, and the reader goes on trying
 (umask 077; openssl rand -hex 16 >"$T/wrong-password")

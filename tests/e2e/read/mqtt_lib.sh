@@ -89,7 +89,7 @@ start_broker() {
 }
 stop_broker() {
   kill "$BROKER_PID"
-  wait "$BROKER_PID" 2>/dev/null
+  wait_ended 20 "$BROKER_PID" >/dev/null
   BROKER_PID=""
 }
 
@@ -105,9 +105,17 @@ watch_broker() {
 seen() { awk -v t="$1" '$3 == t' "$T/mqtt.log" | cut -d' ' -f4- | grep -Eq "^${2:-.*}$"; }
 count_of() { awk -v t="$1" '$3 == t' "$T/mqtt.log" | wc -l; }
 last_of() { awk -v t="$1" '$3 == t' "$T/mqtt.log" | tail -n 1 | cut -d' ' -f4-; }
+# ok_before_offline LINE SENSOR: how many readings of SENSOR (its topic) were published
+# from line LINE of the log on before the first "offline" of it there.
+ok_before_offline() {
+  tail -n +"$1" "$T/mqtt.log" | awk -v s="$2/state" -v a="$2/availability" '
+    $3 == a && $4 == "offline" {exit}
+    $3 == s && $0 ~ /"status":"ok"/ {n++}
+    END {print n + 0}'
+}
 # retained TOPIC: what the broker holds retained on TOPIC now ("" for nothing).
 retained() {
-  mosquitto_sub -h 127.0.0.1 -p "$WATCH_PORT" -t "$1" --retained-only -C 1 -W 2 -F '%p' 2>/dev/null
+  mosquitto_sub -h 127.0.0.1 -p "$WATCH_PORT" -t "$1" --retained-only -C 1 -W 5 -F '%p' 2>/dev/null
 }
 
 # start_reader ARGS: the reader in the fake trees in the background; READER is its PID.
@@ -123,7 +131,7 @@ start_reader() {
 # stop_reader SIGNAL: STATUS is how it ended (128 + the signal's number when by it).
 stop_reader() {
   kill -"$1" "$READER"
-  wait "$READER" 2>/dev/null
+  wait_ended 30 "$READER" 2>/dev/null
   STATUS=$?
   READER=""
 }

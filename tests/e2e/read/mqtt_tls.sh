@@ -22,7 +22,7 @@ for ca in other-ca.crt system; do
     start_reader --mqtt "$URL" --mqtt-ca "$T/tls/$ca" --interval 0.5 --timeout 0.3
   fi
   wait_until 10 'grep -qs "certificate verify failed" "$T/err"' || fail "not refused: $(cat "$T/err")"
-  wait_until 5 'grep -q "^rx 7e 47" "$T/ttyACM0.out"' || fail "no readings"
+  wait_until 20 'grep -q "^rx 7e 47" "$T/ttyACM0.out"' || fail "no readings"
   reader_running || fail "the reader ended: $(cat "$T/err")"
   [ "$(wc -l <"$T/err")" = 1 ] || fail "more than one line: $(cat "$T/err")"
   seen $A/state && fail "published over a refused connection"

@@ -60,7 +60,7 @@ cat "$T/fifo" >"$T/fifo.out" &
 reader=$!
 run_read --port "$PORT" --format prometheus --output "$T/fifo"
 expect 0 "" ""
-wait "$reader"
+wait_ended 20 "$reader"
 [ -p "$T/fifo" ] || fail "the FIFO was replaced"
 grep -q '^zepral6n_reading_ok{.*} 1$' "$T/fifo.out" || fail "the FIFO's reader got: $(cat "$T/fifo.out")"
 

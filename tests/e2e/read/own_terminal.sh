@@ -15,7 +15,8 @@ echo \$? >"$T/status"
 [ "\$(stty -g)" = "\$before" ] && echo same >"$T/settings" || echo changed >"$T/settings"
 echo "\$port" >"$T/port"
 INSIDE
-  script -qec "bash $T/inside.sh" /dev/null >/dev/null </dev/null
+  timeout -k 10 60 script -qec "bash $T/inside.sh" /dev/null >/dev/null </dev/null ||
+    fail "the terminal's session did not end within 60 s"
   STATUS=$(cat "$T/status")
   expect 1 "" "zepral6n-read: $(cat "$T/port") is this program's own terminal, not a sensor's port"
   [ "$(cat "$T/settings")" = same ] || fail "the terminal's settings were changed"

@@ -30,11 +30,12 @@ poller=$!
 $PYTHON "$HERE/node_exporter.py" poll "$T/textfile" "$T/stop" --samples 13 \
   >"$T/scrape.out" 2>"$T/scrape.err" &
 scraper=$!
-wait "$pid"
+# Twenty seconds of readings; the cap leaves room for a loaded machine.
+wait_ended 120 "$pid"
 STATUS=$?
 touch "$T/stop"
-wait "$poller" || fail "a reader saw a partial file: $(cat "$T/poll.err")"
-wait "$scraper" || fail "the collector: $(cat "$T/scrape.err")"
+wait_ended 30 "$poller" || fail "a reader saw a partial file: $(cat "$T/poll.err")"
+wait_ended 30 "$scraper" || fail "the collector: $(cat "$T/scrape.err")"
 note "$(cat "$T/poll.out"); $(cat "$T/scrape.out")"
 expect 0 "" ""
 [ "$(sim_requests)" = 200 ] || fail "$(sim_requests) readings, not 200"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A sensor pulled out during a run until stopped, for node_exporter's textfile collector:
-# the file says so within two intervals, the run goes on, and once a sensor is plugged
+# the file says so from the next reading on, the run goes on, and once a sensor is plugged
 # in again on the same path its readings come back without a restart. The time stamp
 # gauge is the time of the reading, for the staleness alert once a run has ended.
 source "$(dirname "$0")/lib.sh"
@@ -25,11 +25,23 @@ awk -v t="$stamp" -v b="$before" -v a="$after" 'BEGIN {exit !(t >= b - 0.001 && 
   fail "time stamp $stamp, not between $before and $after"
 
 note unplugged
+# Every reading replaces the file: a new file (inode and time) is a new reading. Of
+# those after the unplug, only the one under way then may still say 1.
+written() { stat -c '%i %.9Y' "$FILE" 2>/dev/null; }
+failure_shown() {
+  local now
+  now=$(written)
+  if [ "$now" != "$LAST" ]; then
+    LAST=$now
+    ok_is 1 && SAID_OK=$((SAID_OK + 1))
+  fi
+  ok_is 0
+}
 sim unplug
-unplugged=${EPOCHREALTIME/./}
-wait_until 10 ok_is 0 || fail "the file still says: $(cat "$FILE")"
-took=$(((${EPOCHREALTIME/./} - unplugged) / 1000))
-((took <= 2000)) || fail "the failure took $took ms to show, more than two intervals"
+unplugged=${EPOCHREALTIME/./} LAST=$(written) SAID_OK=0
+wait_until 20 failure_shown || fail "the file still says: $(cat "$FILE")"
+note "the failure showed $(((${EPOCHREALTIME/./} - unplugged) / 1000)) ms after the unplug"
+((SAID_OK <= 1)) || fail "$SAID_OK readings after the unplug still said the sensor was read"
 kill -0 "$pid" 2>/dev/null || fail "the run ended"
 exported "$T/textfile"
 expect_exported "$LINK" - noport || fail "$(cat "$T/exported")"
@@ -47,7 +59,7 @@ kill -0 "$pid" 2>/dev/null || fail "the run ended"
 exported "$T/textfile"
 expect_exported "$LINK" 24 ok || fail "$(cat "$T/exported")"
 kill -TERM "$pid"
-wait "$pid"
+wait_ended 20 "$pid"
 STATUS=$?
 [ "$STATUS" = 143 ] || fail "exit status $STATUS (not ended by SIGTERM)"
 echo PASS

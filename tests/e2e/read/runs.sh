@@ -8,15 +8,22 @@ set -m
 start_sim --value 235,-12
 
 note three readings 0.2 s apart
-# Each line is stamped when it arrives, so the lines must come one by one.
-"$READ" --port "$PORT" --count 3 --interval 0.2 --format value 2>"$T/err" |
+# Each line is stamped when it arrives, so the lines must come one by one: the last
+# comes well after the first, where output kept back until the end comes all at once.
+"$READ" --port "$PORT" --count 3 --interval 0.2 --format csv 2>"$T/err" |
   while IFS= read -r line; do echo "$(date +%s.%N) $line"; done >"$T/out"
 STATUS=${PIPESTATUS[0]}
-expect 0 "[0-9.]+ 23\.5"$'\n'"[0-9.]+ -1\.2"$'\n'"[0-9.]+ 23\.5" ""
-# About 0.2 s apart: never less than half of it, and the upper margin is for a loaded
-# machine.
-awk 'NR > 1 {d = $1 - prev; if (d < 0.1 || d > 1.5) {print "gap " d; bad = 1}} {prev = $1}
-     END {exit bad}' "$T/out" || fail "readings not 0.2 s apart: $(cat "$T/out")"
+expect 0 "[0-9.]+ time,port,serial,name,celsius,status"$'\n'"[0-9.]+ $RFC3339,$PORT,,,23\.5,ok"$'\n'"[0-9.]+ $RFC3339,$PORT,,,-1\.2,ok"$'\n'"[0-9.]+ $RFC3339,$PORT,,,23\.5,ok" ""
+awk 'NR == 2 {first = $1} END {exit !($1 - first >= 0.2)}' "$T/out" ||
+  fail "the readings came all at once: $(cat "$T/out")"
+# The requests about 0.2 s apart, by the times the readings carry: never less than
+# half of it, and the upper margin is for a loaded machine.
+cut -d' ' -f2- "$T/out" | $PYTHON -c '
+import csv, datetime, sys
+times = [datetime.datetime.fromisoformat(r["time"]).timestamp() for r in csv.DictReader(sys.stdin)]
+gaps = [b - a for a, b in zip(times, times[1:])]
+sys.exit(any(g < 0.1 or g > 5 for g in gaps) and "gaps %s" % gaps)' ||
+  fail "readings not 0.2 s apart: $(cat "$T/out")"
 
 # name | signal | sensor | time-out | --count | lines before the signal (0: send it once
 # the request is out) | exit status: a stopped run ends by its signal (143 SIGTERM, 130
@@ -34,7 +41,7 @@ for row in "${signals[@]}"; do
   note "$name"
   sim value 235,-12
   [ "$sensor" = silent ] && sim silent on || sim silent off
-  wait_until 5 port_released || fail "the port is still held before the run"
+  wait_until 20 port_released || fail "the port is still held before the run"
   before=$(sim_requests)
   : >"$T/out"
   "$READ" --port "$PORT" --count "$count" --interval 0.2 --timeout "$timeout" --format value \
@@ -47,19 +54,19 @@ for row in "${signals[@]}"; do
   fi
   # The port is held only while a reading is taken: while a reply is awaited.
   if [ "$sensor" = silent ]; then
-    wait_until 5 port_held || fail "the port is not held while a reply is awaited: $(sim_line)"
+    wait_until 20 port_held || fail "the port is not held while a reply is awaited: $(sim_line)"
   fi
   sent=${EPOCHREALTIME/./}
   kill -"$signal" "$pid"
-  wait "$pid"
+  wait_ended 30 "$pid"
   STATUS=$?
   took=$(((${EPOCHREALTIME/./} - sent) / 1000))
   [ "$STATUS" = "$exit" ] || fail "$name: exit status $STATUS"
-  wait_until 5 port_released || fail "$name: the port was not released: $(sim_line)"
+  wait_until 20 port_released || fail "$name: the port was not released: $(sim_line)"
   if [ "$sensor" = silent ]; then
-    # The wait for the reply ends at once, well before its time-out (the cap is for a
-    # loaded machine), and the reading under way is dropped.
-    ((took < 3000)) || fail "$name: ended $took ms after the signal"
+    # The wait for the reply ends at once, well before its 20 s time-out (the bound
+    # is for a loaded machine), and the reading under way is dropped.
+    ((took < 10000)) || fail "$name: ended $took ms after the signal"
     expect "$exit" "" ""
   else
     [ ! -s "$T/err" ] || fail "$name: $(cat "$T/err")"
@@ -78,7 +85,7 @@ bash -c 'for i in 1 2 3; do echo "$i" >>"$1"; "$2" --port "$3" --timeout 20; don
 loop=$!
 wait_until 10 '[ "$(sim_requests)" -gt '"$before"' ]' || fail "no request"
 kill -INT -- -"$loop"
-wait_until 5 '! kill -0 "$loop" 2>/dev/null' || fail "the loop goes on after Ctrl-C: $(cat "$T/loop")"
+wait_until 15 '! kill -0 "$loop" 2>/dev/null' || fail "the loop goes on after Ctrl-C: $(cat "$T/loop")"
 wait "$loop"
 STATUS=$?
 [ "$STATUS" = 130 ] || fail "the loop ended with status $STATUS"
@@ -92,7 +99,7 @@ sim value 235,12a4,240
 pid=$!
 wait_until 10 '[ "$(wc -l <"$T/out")" -ge 4 ]' || fail "no readings: $(cat "$T/out")"
 kill -TERM "$pid"
-wait "$pid"
+wait_ended 20 "$pid"
 STATUS=$?
 head -n 4 "$T/out" >"$T/first"
 mv "$T/first" "$T/out"

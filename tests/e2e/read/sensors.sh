@@ -67,12 +67,13 @@ want+=$'\n'"zepral6n_temperature_celsius\\{${ids[2]}\\} -1\\.2"
 matches "$T/exported" "$want" || fail "exported: $(cat "$T/exported")"
 
 note a silent sensor beside two that answer
+# A time-out that a loaded machine's answering sensors keep to.
 sensor_do ttyACM1 "silent on"
-run_read_in_fake_system --all --timeout 1 --format csv
+run_read_in_fake_system --all --timeout 2 --format csv
 expect 3 "time,port,serial,name,celsius,status
 $RFC3339,$A,SN-A,,23\\.5,ok
 $RFC3339,$B,,,,timeout
-$RFC3339,$C,SN-C,,24\\.0,ok" "zepral6n-read: $B: no reply within 1 s"
+$RFC3339,$C,SN-C,,24\\.0,ok" "zepral6n-read: $B: no reply within 2 s"
 sensor_do ttyACM1 "silent off"
 
 note a sensor added and one removed during a run
@@ -91,7 +92,7 @@ remove_sensor ttyACM0
 wait_until 10 '[ "$(seen "$A,SN-A,,,noport")" -ge 3 ]' || fail "the gone sensor: $(cat "$T/out")"
 kill -0 "$pid" 2>/dev/null || fail "the run ended"
 kill -TERM "$pid"
-wait "$pid"
+wait_ended 20 "$pid"
 STATUS=$?
 [ "$STATUS" = 143 ] || fail "exit status $STATUS (not ended by SIGTERM)"
 # Each slot: every sensor known so far, in port order, once. $A, known from the start to

@@ -1,7 +1,7 @@
 """Runs a command whose standard output is a small pipe that nobody reads, waits until
 the pipe is full and the command blocked on it, sends SIGTERM, and prints how the
 command ended and how long after the signal: "ended MS STATUS" (STATUS as Python's
-returncode: -15 for death by SIGTERM), or "hung" when it had not ended after 5 s."""
+returncode: -15 for death by SIGTERM), or "hung" when it had not ended after 30 s."""
 import fcntl
 import os
 import signal
@@ -36,7 +36,7 @@ def main():
     sent = time.monotonic()
     proc.send_signal(signal.SIGTERM)
     try:
-        status = proc.wait(timeout=5)
+        status = proc.wait(timeout=30)
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()

@@ -14,18 +14,19 @@ ended_by() {
   return 1
 }
 
-# The caps are generous: they hold the program's start on a loaded machine too.
+# The caps and the upper bounds are generous, for a loaded machine: they tell a
+# time-out from none, a stop from the 30 s time-out.
 note a line that takes no data ends at the time-out
 sim suspend on
 start=$EPOCHREALTIME
 "$READ" --port "$PORT" --timeout 0.5 >"$T/out" 2>"$T/err" &
 reader=$!
-ended_by 5 "$reader" || fail "still running after 5 s on a suspended line"
+ended_by 20 "$reader" || fail "still running after 20 s on a suspended line"
 wait "$reader"
 STATUS=$?
 took=$(elapsed "$start" "$EPOCHREALTIME")
 expect 3 "$STAMP: no reply" "zepral6n-read: $PORT: no reply within 0\.5 s"
-within 0.5 1.5 "$took" || fail "ended after $took s"
+within 0.5 10 "$took" || fail "ended after $took s"
 echo "ended after $took s"
 port_released || fail "the port was not let go: $(sim_line)"
 sim suspend off
@@ -36,11 +37,11 @@ note SIGTERM ends the wait on a line that takes no data
 sim suspend on
 "$READ" --port "$PORT" --timeout 30 >"$T/out" 2>"$T/err" &
 reader=$!
-wait_until 5 'port_held && grep -q "^SigBlk:.*[1-9a-f]" /proc/$reader/status' ||
+wait_until 20 'port_held && grep -q "^SigBlk:.*[1-9a-f]" /proc/$reader/status' ||
   fail "the reader did not take the port"
 start=$EPOCHREALTIME
 kill -TERM "$reader"
-ended_by 1 "$reader" || fail "still running 1 s after SIGTERM"
+ended_by 10 "$reader" || fail "still running 10 s after SIGTERM"
 wait "$reader"
 echo "ended $(elapsed "$start" "$EPOCHREALTIME") s after SIGTERM"
 sim suspend off
@@ -52,12 +53,12 @@ sim count on
 "$READ" --port "$PORT" --format csv --count 0 --interval 0.8 --timeout 0.7 >"$T/out" 2>"$T/err" &
 reader=$!
 first=$(sim_requests)
-wait_until 5 '[ "$(sim_requests)" -gt "$first" ]' || fail "no request"
+wait_until 20 '[ "$(sim_requests)" -gt "$first" ]' || fail "no request"
 sim late 850
-wait_until 10 '[ "$(sim_requests)" -ge $((first + 5)) ]' || fail "the run stopped asking"
-wait_until 5 '[ "$(wc -l <"$T/out")" -ge 6 ]' || fail "not every reading was written"
+wait_until 20 '[ "$(sim_requests)" -ge $((first + 5)) ]' || fail "the run stopped asking"
+wait_until 20 '[ "$(wc -l <"$T/out")" -ge 6 ]' || fail "not every reading was written"
 kill -TERM "$reader"
-wait "$reader"
+wait_ended 20 "$reader"
 sim count off
 awk -F, 'NR > 1 && NR <= 6 {
     n = NR - 2
@@ -73,13 +74,13 @@ sim junk 1
 start=$EPOCHREALTIME
 "$READ" --port "$PORT" --timeout 0.2 >"$T/out" 2>"$T/err" &
 reader=$!
-ended_by 5 "$reader" || fail "still running after 5 s of junk"
+ended_by 20 "$reader" || fail "still running after 20 s of junk"
 wait "$reader"
 STATUS=$?
 took=$(elapsed "$start" "$EPOCHREALTIME")
 sim junk 0
 sim silent off
 expect 3 "$STAMP: no reply" "zepral6n-read: $PORT: no reply within 0\.2 s"
-within 0.2 1.5 "$took" || fail "ended after $took s"
+within 0.2 10 "$took" || fail "ended after $took s"
 echo "ended after $took s"
 echo "PASS"

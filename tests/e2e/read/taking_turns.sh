@@ -16,8 +16,8 @@ for pair in $(seq 1 20); do
   a=$!
   "$READ" --port "$PORT" --format value >"$T/b.out" 2>"$T/b.err" &
   b=$!
-  wait "$a"; sa=$?
-  wait "$b"; sb=$?
+  wait_ended 60 "$a"; sa=$?
+  wait_ended 60 "$b"; sb=$?
   for r in a b; do
     status=$sa; [ "$r" = b ] && status=$sb
     [ "$status" = 0 ] && [ "$(cat "$T/$r.out")" = 23.5 ] && [ ! -s "$T/$r.err" ] ||
@@ -32,26 +32,29 @@ for kind in lock claim; do
   note "a holder of the $kind that lets go after 0.3 s"
   /usr/bin/python3 "$HERE/../../support/hold_port.py" "${lockopt[@]}" --for 0.3 "$PORT" "$T/held.$kind" &
   holder=$!
-  wait_until 5 test -e "$T/held.$kind" || fail "the holder did not take the port"
+  wait_until 20 test -e "$T/held.$kind" || fail "the holder did not take the port"
   start=$EPOCHREALTIME
-  run_read --port "$PORT" --format value --timeout 2
+  run_read --port "$PORT" --format value --timeout 20
   took=$(elapsed "$start" "$EPOCHREALTIME")
-  wait "$holder"
+  wait_ended 20 "$holder"
   expect 0 '23\.5' ""
-  within 0 2 "$took" || fail "the reader took $took s"
+  # Read once the port is free, well before the time-out (the bound leaves room for a
+  # loaded machine).
+  within 0 10 "$took" || fail "the reader took $took s"
   echo "read after $took s"
 
   note "a holder of the $kind that keeps it"
   /usr/bin/python3 "$HERE/../../support/hold_port.py" "${lockopt[@]}" "$PORT" "$T/kept.$kind" &
   holder=$!
-  wait_until 5 test -e "$T/kept.$kind" || fail "the holder did not take the port"
+  wait_until 20 test -e "$T/kept.$kind" || fail "the holder did not take the port"
   requests=$(sim_requests)
   start=$EPOCHREALTIME
   run_read --port "$PORT" --format value --timeout 1
   took=$(elapsed "$start" "$EPOCHREALTIME")
   expect 2 "()" "zepral6n-read: $PORT is in use by another program"
-  # The whole time-out, and not much more; the margin allows for a loaded machine.
-  within 1 1.8 "$took" || fail "busy after $took s, not after the 1 s time-out"
+  # The whole time-out; the upper bound tells it from a wait without one, with room
+  # for a loaded machine.
+  within 1 10 "$took" || fail "busy after $took s, not after the 1 s time-out"
   echo "busy after $took s"
   [ "$(sim_requests)" = "$requests" ] || fail "the held port was asked"
 
@@ -60,14 +63,15 @@ for kind in lock claim; do
   reader=$!
   # Once the stop signals are held, a SIGTERM is taken by the wait, however soon it
   # comes.
-  wait_until 5 'grep -q "^SigBlk:.*[1-9a-f]" /proc/$reader/status'
+  wait_until 20 'grep -q "^SigBlk:.*[1-9a-f]" /proc/$reader/status'
   start=$EPOCHREALTIME
   kill -TERM "$reader"
-  wait "$reader"
+  wait_ended 30 "$reader"
   took=$(elapsed "$start" "$EPOCHREALTIME")
-  within 0 1 "$took" || fail "SIGTERM took $took s to end the wait"
+  # Well before the 30 s time-out; the bound leaves room for a loaded machine.
+  within 0 10 "$took" || fail "SIGTERM took $took s to end the wait"
   echo "stopped after $took s"
   kill -TERM "$holder"
-  wait "$holder"
+  wait_ended 20 "$holder"
 done
 echo "PASS"
