@@ -209,7 +209,11 @@ outcome<std::unique_ptr<readingSink>> sinkFor(const readOptions& options, const 
             options.all));
     if (options.mqtt) {
         const std::string prefix = std::string(readProgram) + ": ";
-        auto opened = mqttSession::open(options, [&err = place.err, prefix](const std::string& l) {
+        const mqttOptions mqtt{*options.mqtt,       options.mqttPasswordFile,
+                               options.mqttCa,      options.mqttTopic,
+                               options.mqttDiscoveryPrefix, options.interval,
+                               options.timeout};
+        auto opened = mqttSession::open(mqtt, [&err = place.err, prefix](const std::string& l) {
             err << prefix << l << std::endl;
         });
         if (!opened)

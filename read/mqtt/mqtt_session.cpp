@@ -13,7 +13,7 @@ namespace {
 // Home Assistant shows a sensor unavailable once no state has come for two intervals
 // and the time-out: a reader that died without its will being sent (a broker
 // restarted meanwhile) does not leave the last temperature shown as live.
-std::chrono::seconds expireAfter(const readOptions& options) {
+std::chrono::seconds expireAfter(const mqttOptions& options) {
     const auto span = 2 * options.interval + options.timeout;
     const auto whole = std::chrono::ceil<std::chrono::seconds>(span);
     return std::max(whole, std::chrono::seconds(1));
@@ -35,23 +35,23 @@ mqttSession::mqttSession(mqttSettings settings, mqttTopics topics, discoveryOrig
               publisher_.message(topic, payload);
           }) {}
 
-outcome<std::unique_ptr<mqttSession>> mqttSession::open(const readOptions& options,
+outcome<std::unique_ptr<mqttSession>> mqttSession::open(const mqttOptions& options,
                                                         reportFn report) {
     mqttSettings settings;
-    settings.url = *options.mqtt;
-    if (!options.mqttPasswordFile.empty()) {
-        auto password = readPasswordFile(options.mqttPasswordFile);
+    settings.url = options.url;
+    if (!options.passwordFile.empty()) {
+        auto password = readPasswordFile(options.passwordFile);
         if (!password)
             return failure{password.error()};
         settings.password = std::move(*password);
     }
-    if (!options.mqttCa.empty()) {
-        uniqueFd ca(::open(options.mqttCa.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!options.ca.empty()) {
+        uniqueFd ca(::open(options.ca.c_str(), O_RDONLY | O_CLOEXEC));
         if (!ca)
-            return failure{"--mqtt-ca " + fileFailure("open", options.mqttCa).text};
-        settings.caFile = options.mqttCa;
+            return failure{"--mqtt-ca " + fileFailure("open", options.ca).text};
+        settings.caFile = options.ca;
     }
-    mqttTopics topics{options.mqttTopic, options.mqttDiscoveryPrefix, machineName()};
+    mqttTopics topics{options.topic, options.discoveryPrefix, machineName()};
     // The machine's name for two machines of one host name, the PID for two runs on one
     // machine; the broker throws off the older of two connections with one client id.
     settings.clientId = "zepral6n-" + topics.machine + "-" + std::to_string(::getpid());

@@ -6,7 +6,7 @@
 #include "read/mqtt/mqtt_client.h"
 #include "read/mqtt/mqtt_publisher.h"
 #include "read/mqtt/password_file.h"
-#include "read/read_options.h"
+#include "read/mqtt/mqtt_options.h"
 #include "read/reading_sink.h"
 
 #include <memory>
@@ -19,7 +19,7 @@ class mqttSession : public readingSink, public waitSource {
     using reportFn = std::function<void(const std::string&)>;
     // Reads the password file (and checks that the CA file can be read) now, so that a
     // run that cannot log in ends at once; a failure names the option.
-    static outcome<std::unique_ptr<mqttSession>> open(const readOptions& options, reportFn report);
+    static outcome<std::unique_ptr<mqttSession>> open(const mqttOptions& options, reportFn report);
 
     // Served in wait from now on; the goodbye at the end of the run waits in it too.
     void serveIn(oneWait& wait) {
