@@ -2,11 +2,11 @@
 // systems, over the same port listing, port and reply parser as the monitor.
 #include "link/wait.h"
 #include "read/check/check_line.h"
-#include "read/sensors/own_terminal.h"
+#include "read/output/standard_output.h"
 #include "read/read_options.h"
 #include "read/reading_run.h"
+#include "read/sensors/own_terminal.h"
 #include "read/sensors/sensor_table.h"
-#include "read/output/standard_output.h"
 #include "read/stop_signals.h"
 
 #include <iostream>

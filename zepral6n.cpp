@@ -1,10 +1,10 @@
 // zepral-6n: a desktop monitor for the ZEPRAL-6N USB temperature sensor.
 // main is the start-up sequence, step by step; what it makes lives until the process
 // ends and is handed to the handlers by reference.
-#include "sensor/exchange.h"
 #include "icon_button.h"
-#include "main_window.h"
 #include "link/port_scan.h"
+#include "main_window.h"
+#include "sensor/exchange.h"
 #include "startup/monitor_app.h"
 #include "startup/startup_notification.h"
 #include "startup/startup_prefetch.h"

@@ -1,9 +1,9 @@
 // In-process latencies over a real pseudo-terminal, printed as p50 and p99:
 //   reply: a reply written on the sensor's side until its text is in the display
 //   close: a disconnect while the receiver waits in a read until the port is closed
+#include "link/serial_port.h"
 #include "sensor/connection.h"
 #include "sensor/exchange.h"
-#include "link/serial_port.h"
 #include "startup/monitor_app.h"
 #include "text_grid.h"
 

@@ -124,8 +124,11 @@ double timedSlot(const sensorGroup& g, std::chrono::milliseconds timeout) {
     int waits = 0;
     oneWait wait;
     runReadings(o, {out, err, wait,
-                    [&]() -> outcome<sensorList> { return sensorList{g.identities, {}}; },
-                    g.table, [&](auto) {
+                    [&]() -> outcome<sensorList> {
+                        return sensorList{g.identities, {}};
+                    },
+                    g.table,
+                    [&](auto) {
                         marks[waits] = steady::now();
                         return ++waits == 2;
                     }});

@@ -37,7 +37,6 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i, char32_t& code
 
 } // namespace
 
-
 std::string validUtf8(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -57,7 +57,7 @@ class linePort {
     uniqueFd fd_;
     termios saved_{};
     bool haveSaved_ = false; // never put back settings that were not read
-    bool claimed_ = false; // only our own claim is given up at the close
+    bool claimed_ = false;   // only our own claim is given up at the close
 };
 
 } // namespace zepral

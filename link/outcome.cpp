@@ -4,7 +4,9 @@
 
 namespace zepral {
 
-std::string systemText(int err) { return std::generic_category().message(err); }
+std::string systemText(int err) {
+    return std::generic_category().message(err);
+}
 
 failure fileFailure(const std::string& operation, const std::string& path, int err) {
     return {operation + " " + path + ": " + systemText(err), err};

@@ -18,7 +18,9 @@ struct failure {
 
 // A failure that is an errno value alone. It allocates nothing, so that a failing pass
 // of the monitor's receiver does not either.
-inline failure systemFailure(int err) { return {{}, err}; }
+inline failure systemFailure(int err) {
+    return {{}, err};
+}
 
 template <class T> class outcome {
   public:

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -147,7 +147,8 @@ outcome<portDetails> describe(const std::string& devicePath, const std::string& 
 }
 
 [[noreturn]] void failListing(const std::string& cause) {
-    std::cerr << localTimeText(std::time(nullptr), "%Y/%m/%d %H:%M:%S") << " Error while enumerating serial ports: " << cause << std::endl;
+    std::cerr << localTimeText(std::time(nullptr), "%Y/%m/%d %H:%M:%S")
+              << " Error while enumerating serial ports: " << cause << std::endl;
     if (beforeFatalExit())
         beforeFatalExit()();
     std::fflush(nullptr);
@@ -260,6 +261,8 @@ std::vector<std::string> scan(const scanRoots& roots) {
     return sensorPorts(*ports);
 }
 
-void setBeforeFatalExit(std::function<void()> hook) { beforeFatalExit() = std::move(hook); }
+void setBeforeFatalExit(std::function<void()> hook) {
+    beforeFatalExit() = std::move(hook);
+}
 
 } // namespace zepral

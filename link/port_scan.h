@@ -55,8 +55,7 @@ struct skippingListing {
     std::vector<portDetails> ports;
     std::vector<std::string> skipped;
 };
-outcome<skippingListing> listPortsSkipping(const scanRoots& roots,
-                                           ttySProbe probe = ttySProbe::on);
+outcome<skippingListing> listPortsSkipping(const scanRoots& roots, ttySProbe probe = ttySProbe::on);
 
 // The ports that belong to the sensor, in listing order.
 std::vector<std::string> sensorPorts(const std::vector<portDetails>& ports);

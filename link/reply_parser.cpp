@@ -25,6 +25,8 @@ std::string showTemp(const std::string& msg, std::time_t now) {
     return displayLine(msg, now).append(11, '\n');
 }
 
-std::string showTemp(const std::string& msg) { return showTemp(msg, std::time(nullptr)); }
+std::string showTemp(const std::string& msg) {
+    return showTemp(msg, std::time(nullptr));
+}
 
 } // namespace zepral

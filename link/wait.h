@@ -38,9 +38,7 @@ class oneWait {
     woke until(clock::time_point deadline, std::span<pollfd> fds = {},
                const std::function<bool()>& done = {}, onStop stop = onStop::end);
     // Sleeps until deadline, or a stop; true when a stop came.
-    bool sleepUntil(clock::time_point deadline) {
-        return until(deadline) == woke::stopped;
-    }
+    bool sleepUntil(clock::time_point deadline) { return until(deadline) == woke::stopped; }
 
     // Whether a stop has come, without waiting.
     bool stopPending() const;

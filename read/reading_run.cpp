@@ -116,8 +116,7 @@ reading unknownName(const std::string& name, const sensorTable& table) {
 // One slot of the run: the sensors chosen, asked and turned into readings.
 class slotTaker {
   public:
-    slotTaker(const readOptions& options, const runPlace& place, readingSink& sink,
-              failureLog& log)
+    slotTaker(const readOptions& options, const runPlace& place, readingSink& sink, failureLog& log)
         : options_(options), place_(place), log_(log),
           sensors_(
               options, place.listing ? place.listing : [] { return listSensors(); },
@@ -209,9 +208,8 @@ outcome<std::unique_ptr<readingSink>> sinkFor(const readOptions& options, const 
             options.all));
     if (options.mqtt) {
         const std::string prefix = std::string(readProgram) + ": ";
-        const mqttOptions mqtt{*options.mqtt,       options.mqttPasswordFile,
-                               options.mqttCa,      options.mqttTopic,
-                               options.mqttDiscoveryPrefix, options.interval,
+        const mqttOptions mqtt{*options.mqtt,     options.mqttPasswordFile,    options.mqttCa,
+                               options.mqttTopic, options.mqttDiscoveryPrefix, options.interval,
                                options.timeout};
         auto opened = mqttSession::open(mqtt, [&err = place.err, prefix](const std::string& l) {
             err << prefix << l << std::endl;
@@ -228,8 +226,9 @@ outcome<std::unique_ptr<readingSink>> sinkFor(const readOptions& options, const 
 int runReadings(const readOptions& options, const runPlace& given) {
     // A plugin host puts standard error into the output: a check says all in its line.
     std::ostream quiet(nullptr);
-    const runPlace place{given.out,     options.check ? quiet : given.err, given.wait,
-                         given.listing, given.table,                       given.slotWait};
+    const runPlace place{given.out,   options.check ? quiet : given.err,
+                         given.wait,  given.listing,
+                         given.table, given.slotWait};
     failureLog log(place.err, std::string(readProgram) + ": ");
     auto opened = sinkFor(options, place);
     if (!opened) {

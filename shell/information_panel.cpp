@@ -67,8 +67,12 @@ void informationPanel::present(const std::string& title, const std::string& mess
     }
 }
 
-QString informationPanel::title() const { return title_->text(); }
-QString informationPanel::message() const { return message_->text(); }
+QString informationPanel::title() const {
+    return title_->text();
+}
+QString informationPanel::message() const {
+    return message_->text();
+}
 
 void informationPanel::dismiss() {
     // The controls take keys again before OK goes, so that the focus can move to them,

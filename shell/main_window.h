@@ -1,8 +1,8 @@
 #pragma once
 // The main window. It has no size of its own: it is exactly as large as its content's
 // minimum, locked there, grows with it and never shrinks.
-#include "sensor/connection.h"
 #include "information_panel.h"
+#include "sensor/connection.h"
 
 #include <QWidget>
 

@@ -92,9 +92,13 @@ QSize portList::minimumSizeHint() const {
     return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, content, this);
 }
 
-QSize portList::sizeHint() const { return minimumSizeHint(); }
+QSize portList::sizeHint() const {
+    return minimumSizeHint();
+}
 
-bool portList::popupVisible() const { return popup_->isVisible(); }
+bool portList::popupVisible() const {
+    return popup_->isVisible();
+}
 
 QRect portList::fieldRect() const {
     QStyleOptionComboBox opt;
@@ -212,7 +216,9 @@ void portList::keyPressEvent(QKeyEvent* e) {
     }
 }
 
-void portList::chooseIndex(int index) { choose(options_[static_cast<std::size_t>(index)]); }
+void portList::chooseIndex(int index) {
+    choose(options_[static_cast<std::size_t>(index)]);
+}
 
 void portList::choose(const std::string& item) {
     chosen_ = item;

@@ -90,6 +90,8 @@ class vectorIconEngine : public QIconEngine {
 
 } // namespace
 
-QIcon themedIcon(iconKind kind) { return QIcon(new vectorIconEngine(kind)); }
+QIcon themedIcon(iconKind kind) {
+    return QIcon(new vectorIconEngine(kind));
+}
 
 } // namespace zepral

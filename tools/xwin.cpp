@@ -35,7 +35,9 @@
 
 namespace {
 
-Window parseWindow(const char* text) { return static_cast<Window>(std::strtoul(text, nullptr, 0)); }
+Window parseWindow(const char* text) {
+    return static_cast<Window>(std::strtoul(text, nullptr, 0));
+}
 
 int closeWindow(Display* d, Window w) {
     XEvent ev{};

@@ -45,8 +45,8 @@ outcome<std::string> lookUp(const std::string& host, int port) {
     if (rc != 0)
         return failure{rc == EAI_SYSTEM ? systemText(errno) : ::gai_strerror(rc)};
     char text[NI_MAXHOST] = {};
-    const int named = ::getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text,
-                                    nullptr, 0, NI_NUMERICHOST);
+    const int named = ::getnameinfo(found->ai_addr, found->ai_addrlen, text, sizeof text, nullptr,
+                                    0, NI_NUMERICHOST);
     ::freeaddrinfo(found);
     if (named != 0)
         return failure{::gai_strerror(named)};

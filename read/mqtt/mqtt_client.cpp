@@ -1,7 +1,7 @@
 #include "read/mqtt/mqtt_client.h"
 
-#include "read/mqtt/tls_context.h"
 #include "link/outcome.h"
+#include "read/mqtt/tls_context.h"
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
@@ -95,7 +95,8 @@ short mqttClient::events() const {
     if (client_ == nullptr)
         return 0;
     const bool reading = clock::now() >= readPaused_;
-    return static_cast<short>((reading ? POLLIN : 0) | (mosquitto_want_write(client_) ? POLLOUT : 0));
+    return static_cast<short>((reading ? POLLIN : 0) |
+                              (mosquitto_want_write(client_) ? POLLOUT : 0));
 }
 
 mqttClient::clock::time_point mqttClient::due() const {
@@ -162,8 +163,8 @@ void mqttClient::connectTo(const std::string& address) {
     // connect that follows.
     mosquitto_property* properties = nullptr;
     if (rc == MOSQ_ERR_SUCCESS)
-        rc = mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE,
-                                          largestPacket);
+        rc =
+            mosquitto_property_add_int32(&properties, MQTT_PROP_MAXIMUM_PACKET_SIZE, largestPacket);
     if (rc == MOSQ_ERR_SUCCESS) {
         mosquitto_connect_bind_v5(client_, address.c_str(), url.port, 1, nullptr, properties);
         rc = mosquitto_connect_async(client_, address.c_str(), url.port,
@@ -254,8 +255,7 @@ int mqttClient::readPackets() {
             }
             if (size > largestPacket) {
                 oversize_ = "the broker sent a packet of " + std::to_string(size) +
-                            " bytes, more than the " + std::to_string(largestPacket) +
-                            " announced";
+                            " bytes, more than the " + std::to_string(largestPacket) + " announced";
                 return MOSQ_ERR_SUCCESS;
             }
             if (size == 0 || at + size > got)

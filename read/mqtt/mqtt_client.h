@@ -14,12 +14,12 @@
 // connection before the client reads it (3.1.1 has no such limit, and libmosquitto
 // would take a packet of up to 256 MiB into memory). Reading is bounded per pass of
 // the wait and paused when the broker floods, so that it cannot cost a whole core.
+#include "link/wait.h"
+#include "link/wait_source.h"
 #include "read/mqtt/host_lookup.h"
 #include "read/mqtt/mqtt_topics.h"
 #include "read/mqtt/mqtt_url.h"
 #include "read/mqtt/reconnect_backoff.h"
-#include "link/wait.h"
-#include "link/wait_source.h"
 
 #include <chrono>
 #include <functional>

@@ -17,7 +17,7 @@ struct discoveredSensor {
 
 // What the config says of the program that publishes it.
 struct discoveryOrigin {
-    std::string version;             // the reader's
+    std::string version;              // the reader's
     std::chrono::seconds expireAfter; // a state older than this is shown unavailable
 };
 

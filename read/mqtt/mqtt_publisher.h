@@ -64,11 +64,11 @@ class mqttPublisher {
         discoveredSensor sensor;
         std::optional<reading> latest;
         bool available = false;
-        bool deleted = false; // its config emptied by someone else
+        bool deleted = false;   // its config emptied by someone else
         bool goneSince = false; // unplugged since it was deleted
     };
     struct earlierSensor {
-        bool ours = false;   // its retained config names this machine's bridge
+        bool ours = false; // its retained config names this machine's bridge
         std::string availability;
     };
     void publishConfig(const sensorState& s);

@@ -1,11 +1,10 @@
 #include "read/mqtt/mqtt_session.h"
 
-#include "read/mqtt/mqtt_identity.h"
 #include "link/unique_fd.h"
+#include "read/mqtt/mqtt_identity.h"
 
 #include <fcntl.h>
 #include <unistd.h>
-
 
 namespace zepral {
 namespace {
@@ -23,7 +22,8 @@ std::chrono::seconds expireAfter(const mqttOptions& options) {
 
 mqttSession::mqttSession(mqttSettings settings, mqttTopics topics, discoveryOrigin origin,
                          reportFn report)
-    : report_(report), publisher_(
+    : report_(report),
+      publisher_(
           topics, std::move(origin),
           [this](const std::string& topic, const std::string& payload, int qos, bool retain) {
               client_.publish(topic, payload, qos, retain);

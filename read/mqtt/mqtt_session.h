@@ -4,9 +4,9 @@
 // (or its lookup's descriptor), and the earlier of the client's housekeeping and the
 // publisher's states again.
 #include "read/mqtt/mqtt_client.h"
+#include "read/mqtt/mqtt_options.h"
 #include "read/mqtt/mqtt_publisher.h"
 #include "read/mqtt/password_file.h"
-#include "read/mqtt/mqtt_options.h"
 #include "read/reading_sink.h"
 
 #include <memory>

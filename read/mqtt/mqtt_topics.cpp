@@ -33,7 +33,8 @@ std::string levelBetween(std::string_view topic, std::string_view lead, std::str
     if (topic.size() <= lead.size() + tail.size() || topic.substr(0, lead.size()) != lead ||
         topic.substr(topic.size() - tail.size()) != tail)
         return "";
-    const std::string_view level = topic.substr(lead.size(), topic.size() - lead.size() - tail.size());
+    const std::string_view level =
+        topic.substr(lead.size(), topic.size() - lead.size() - tail.size());
     return level.find('/') == std::string_view::npos ? std::string(level) : "";
 }
 

@@ -15,8 +15,8 @@ std::string sensorIds::forSerial(const std::string& serial) {
         const std::string plain = id;
         id += "_" + shortHash(serial, 6);
         if (told_.insert(serial).second)
-            report_("the serial numbers " + held->second + " and " + serial +
-                    " are both " + plain + " as a topic id: " + serial + " is published as " + id);
+            report_("the serial numbers " + held->second + " and " + serial + " are both " + plain +
+                    " as a topic id: " + serial + " is published as " + id);
     }
     bySerial_[serial] = id;
     holder_[id] = serial;

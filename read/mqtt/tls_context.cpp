@@ -26,8 +26,7 @@ std::string lastError(const char* what) {
 
 int hostIndex() {
     static const int index = SSL_CTX_get_ex_new_index(
-        0, nullptr, nullptr, nullptr,
-        [](void*, void* held, CRYPTO_EX_DATA*, int, long, void*) {
+        0, nullptr, nullptr, nullptr, [](void*, void* held, CRYPTO_EX_DATA*, int, long, void*) {
             delete static_cast<std::string*>(held);
         });
     return index;
@@ -39,10 +38,11 @@ void nameTheServer(const SSL* constSsl, int where, int) {
     if ((where & SSL_CB_HANDSHAKE_START) == 0)
         return;
     SSL* ssl = const_cast<SSL*>(constSsl);
-    const auto* host = static_cast<const std::string*>(
-        SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), hostIndex()));
+    const auto* host =
+        static_cast<const std::string*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), hostIndex()));
     if (host != nullptr)
-        SSL_set_tlsext_host_name(ssl, isAddress(*host) ? nullptr : const_cast<char*>(host->c_str()));
+        SSL_set_tlsext_host_name(ssl,
+                                 isAddress(*host) ? nullptr : const_cast<char*>(host->c_str()));
 }
 
 } // namespace

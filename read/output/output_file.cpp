@@ -1,8 +1,8 @@
 #include "read/output/output_file.h"
 
-#include "read/output/standard_output.h"
 #include "link/unique_fd.h"
 #include "link/write_all.h"
+#include "read/output/standard_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -44,7 +44,7 @@ std::chrono::microseconds quietGuard(std::chrono::microseconds timeout);
 // without a reply. The outcomes are in the order of ports. A stop ends the wait at
 // once, and there are none: the replies still to come are given up.
 std::optional<std::vector<replyOutcome>>
-takeReadings(std::span<const portRequest> ports, std::chrono::microseconds timeout,
-             oneWait& wait, const sensorProtocol& protocol = zepral6nProtocol);
+takeReadings(std::span<const portRequest> ports, std::chrono::microseconds timeout, oneWait& wait,
+             const sensorProtocol& protocol = zepral6nProtocol);
 
 } // namespace zepral

@@ -25,7 +25,9 @@ void requestTemp(portSlot& ser, std::ostream& out) {
     send(zepral6nProtocol.request, ser.load(std::memory_order_acquire), out);
 }
 
-void requestTemp(portSlot& ser) { requestTemp(ser, std::cout); }
+void requestTemp(portSlot& ser) {
+    requestTemp(ser, std::cout);
+}
 
 void receiveLoop(std::atomic<bool>& connected, portSlot& ser, textTarget& gridText,
                  std::stop_token stop) {

@@ -2,10 +2,10 @@
 
 #include "link/file_text.h"
 #include "link/outcome.h"
-#include "settings/json_writer.h"
-#include "settings/settings_content.h"
 #include "link/unique_fd.h"
 #include "link/write_all.h"
+#include "settings/json_writer.h"
+#include "settings/settings_content.h"
 
 #include <QtGlobal>
 

@@ -1,9 +1,9 @@
 #include "read/reading_run.h"
 
+#include "link/unique_fd.h"
 #include "support/fake_sensor.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
-#include "link/unique_fd.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,8 @@ int runWith(const readOptions& o, std::ostream& out, std::ostream& err,
             std::function<bool(steadyClock::time_point)> slotWait, sensorListing listing = {},
             sensorTable table = {}) {
     oneWait wait;
-    return runReadings(o, {out, err, wait, std::move(listing), std::move(table), std::move(slotWait)});
+    return runReadings(o,
+                       {out, err, wait, std::move(listing), std::move(table), std::move(slotWait)});
 }
 
 struct slotCase {
@@ -142,11 +143,11 @@ class oneRun : public ::testing::Test {
         err.str("");
         waits = 0;
         return runWith(o, out, err, [this](auto) {
-                               ++waits;
-                               if (atWait)
-                                   atWait(waits);
-                               return waits > 3;
-                           });
+            ++waits;
+            if (atWait)
+                atWait(waits);
+            return waits > 3;
+        });
     }
     std::function<void(int)> atWait; // looks at the run at each wait, numbered from 1
 
@@ -271,14 +272,15 @@ TEST_F(oneRun, UntilStoppedAHungUpPortIsOpenedAgain) {
     o.count = 0;
     o.format = formatNamed("value");
     // The first wait pulls the sensor, the third stops the run.
-    EXPECT_EQ(runWith(o, out, err, [&](auto) {
-                              if (++waits == 1) {
-                                  ::ioctl(pty.terminal(), TIOCVHANGUP);
-                                  std::filesystem::remove(o.port);
-                                  dir.symlink(replugged.path(), "ttyACM0");
-                              }
-                              return waits == 3;
-                          }),
+    EXPECT_EQ(runWith(o, out, err,
+                      [&](auto) {
+                          if (++waits == 1) {
+                              ::ioctl(pty.terminal(), TIOCVHANGUP);
+                              std::filesystem::remove(o.port);
+                              dir.symlink(replugged.path(), "ttyACM0");
+                          }
+                          return waits == 3;
+                      }),
               exitOk);
     EXPECT_EQ(out.str(), "23.5\n24.1\n24.1\n") << err.str();
 }
@@ -319,12 +321,14 @@ class listedRun : public ::testing::Test {
             const auto& l = listings[std::min(call++, listings.size() - 1)];
             return sensorList{l, {}};
         };
-        return runWith(o, out, err, [&](auto) {
-                               if (atWait)
-                                   atWait(waits + 1);
-                               return ++waits == stopAtWait;
-                           },
-                           listing);
+        return runWith(
+            o, out, err,
+            [&](auto) {
+                if (atWait)
+                    atWait(waits + 1);
+                return ++waits == stopAtWait;
+            },
+            listing);
     }
     // The CSV lines without their times and names (none of these sensors has one),
     // joined by spaces.
@@ -426,15 +430,16 @@ TEST_F(listedRun, AllFollowsSensorsAddedAndGone) {
     o.all = true;
     o.count = 0;
     o.format = formatNamed("value");
-    const int status = runWith(o, out, err, [n = 0](auto) mutable { return ++n == 4; },
-                                   [&, call = 0]() mutable -> outcome<sensorList> {
-                                       ++call;
-                                       if (call == 1)
-                                           return sensorList{{a()}, {}};
-                                       if (call == 2)
-                                           return sensorList{{a(), b()}, {}};
-                                       return sensorList{{b()}, {}};
-                                   });
+    const int status = runWith(
+        o, out, err, [n = 0](auto) mutable { return ++n == 4; },
+        [&, call = 0]() mutable -> outcome<sensorList> {
+            ++call;
+            if (call == 1)
+                return sensorList{{a()}, {}};
+            if (call == 2)
+                return sensorList{{a(), b()}, {}};
+            return sensorList{{b()}, {}};
+        });
     EXPECT_EQ(status, exitOk);
     // a; a and b; then a gone for as long as the run lasts, b read on.
     const bool aFirst = a() < b();

@@ -29,7 +29,10 @@ TEST(StopSignals, AStopSignalHeldIsTakenByTheWait) {
     const int status = inChild([] {
         holdStopSignals();
         ::raise(SIGTERM);
-        ::_exit(oneWait(stopDescriptor()).sleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5)) ? 0 : 1);
+        ::_exit(oneWait(stopDescriptor())
+                        .sleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5))
+                    ? 0
+                    : 1);
     });
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
@@ -59,7 +62,8 @@ TEST(StopSignals, ARunStoppedEndsByItsSignal) {
         const int status = inChild([&] {
             holdStopSignals();
             ::raise(c.signal);
-            if (!oneWait(stopDescriptor()).sleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5)))
+            if (!oneWait(stopDescriptor())
+                     .sleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5)))
                 ::_exit(2);
             passOnStop();
         });

@@ -48,9 +48,8 @@ class receiverFixture : public ::testing::Test {
         ASSERT_TRUE(opened) << opened.error();
         ser.store(*opened);
         connected.store(true, std::memory_order_release);
-        receiver = std::jthread([this](std::stop_token stop) {
-            receiveLoop(connected, ser, target, stop);
-        });
+        receiver = std::jthread(
+            [this](std::stop_token stop) { receiveLoop(connected, ser, target, stop); });
     }
     void TearDown() override {
         receiver.request_stop();

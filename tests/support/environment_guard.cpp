@@ -24,8 +24,8 @@ int threadCount() {
 void requireOneThread(const char* call, const char* name) {
     const int n = threadCount();
     if (n > 1) {
-        std::fprintf(stderr, "environment guard: %s(\"%s\") with %d threads running\n", call,
-                     name, n);
+        std::fprintf(stderr, "environment guard: %s(\"%s\") with %d threads running\n", call, name,
+                     n);
         std::abort();
     }
 }

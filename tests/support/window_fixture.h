@@ -66,7 +66,8 @@ class windowFixture : public ::testing::Test {
         }
         app = std::make_unique<monitorApp>("org.zepral6n.test", settingsFile());
         applyThemeAtStartup(*app);
-        w = buildControls(state, *app, [this] { return ports; }, prefetch);
+        w = buildControls(
+            state, *app, [this] { return ports; }, prefetch);
         layOut(w);
     }
     void show() {

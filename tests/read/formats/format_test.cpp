@@ -146,7 +146,8 @@ std::string promFailedFile(const std::string& status) {
 }
 
 const formatCase formatCases[] = {
-    {"TextIsTheMonitorsLine", formatNamed("text"), replied("0235"), "16.12.2026 07:29:05:  23.5 C\n"},
+    {"TextIsTheMonitorsLine", formatNamed("text"), replied("0235"),
+     "16.12.2026 07:29:05:  23.5 C\n"},
     {"TextNegative", formatNamed("text"), negative, "16.12.2026 07:29:05:  -1.2 C\n"},
     {"TextErr", formatNamed("text"), errReading, "16.12.2026 07:29:05: Err\n"},
     {"TextNoReply", formatNamed("text"), noReply, "16.12.2026 07:29:05: no reply\n"},
@@ -522,7 +523,8 @@ TEST(ReadingFormat, TextLineOfARunOverEverySensorWithoutAnyStartsWithItsTime) {
 
 TEST(ReadingFormat, OnlyCsvHasAHeader) {
     EXPECT_EQ(formatHeader(formatNamed("csv")), "time,port,serial,name,celsius,status\n");
-    for (auto f : {formatNamed("text"), formatNamed("value"), formatNamed("json"), formatNamed("prometheus")})
+    for (auto f : {formatNamed("text"), formatNamed("value"), formatNamed("json"),
+                   formatNamed("prometheus")})
         EXPECT_EQ(formatHeader(f), "");
 }
 

@@ -1,7 +1,7 @@
-#include "read/mqtt/mqtt_client.h"
-#include "support/mosquitto_broker.h"
 #include "link/unique_fd.h"
 #include "link/wait.h"
+#include "read/mqtt/mqtt_client.h"
+#include "support/mosquitto_broker.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

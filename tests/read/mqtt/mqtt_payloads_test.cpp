@@ -1,9 +1,9 @@
+#include "read/formats/format.h"
 #include "read/mqtt/mqtt_identity.h"
 #include "read/mqtt/mqtt_payloads.h"
+#include "read/mqtt/reconnect_backoff.h"
 #include "read/mqtt/sensor_ids.h"
 #include "support/temp_dir.h"
-#include "read/formats/format.h"
-#include "read/mqtt/reconnect_backoff.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -121,9 +121,9 @@ TEST(discoveryConfig, TheEntityIsNamedOnlyWhenTheDeviceNameDoesNotSayTemperature
     struct row {
         const char* device;
         bool named;
-    } rows[] = {{"Kitchen", true},         {"Kitchen Temperature", false},
+    } rows[] = {{"Kitchen", true},           {"Kitchen Temperature", false},
                 {"hall temperature", false}, {"Temperature", false},
-                {"Hightemperature", true}, {"Temperature probe", true}};
+                {"Hightemperature", true},   {"Temperature probe", true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.device);
         auto config = nlohmann::json::parse(discoveryConfig(t, {"S", "S", r.device}, origin));
@@ -137,15 +137,13 @@ TEST(discoveryConfig, TheEntityIsNamedOnlyWhenTheDeviceNameDoesNotSayTemperature
 TEST(sensorIds, SerialsThatCleanAlikeAndEqualSerialsAreToldApart) {
     std::vector<std::string> lines;
     sensorIds ids([&](const std::string& line) { lines.push_back(line); });
-    auto at = [](const char* port, const char* serial) {
-        return reading{{}, port, serial};
-    };
+    auto at = [](const char* port, const char* serial) { return reading{{}, port, serial}; };
     // The changed serial first in the slot: the one left as it is still keeps the id.
     std::vector<reading> slot{at("/dev/ttyACM0", "A.1"), at("/dev/ttyACM1", "A_1"),
                               at("/dev/ttyACM2", "S9"), at("/dev/ttyACM3", "S9")};
     const auto first = ids.of(slot);
-    EXPECT_EQ(first, (std::vector<std::string>{"A_1_" + shortHash("A.1", 6), "A_1", "S9",
-                                               "S9_ttyACM3"}));
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"A_1_" + shortHash("A.1", 6), "A_1", "S9", "S9_ttyACM3"}));
     EXPECT_EQ(lines.size(), 2u);
     // The same at the next slot, with nothing said again; a replug to another port
     // alone keeps the id.

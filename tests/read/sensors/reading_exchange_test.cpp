@@ -129,7 +129,8 @@ TEST(ReadingExchange, EverySensorIsAskedBeforeAnyReplyIsAwaited) {
         std::string asked[2];
         const int fds[2] = {first.controller(), second.controller()};
         const auto until = std::chrono::steady_clock::now() + 10s;
-        while (asked[0].find("~G") == std::string::npos || asked[1].find("~G") == std::string::npos) {
+        while (asked[0].find("~G") == std::string::npos ||
+               asked[1].find("~G") == std::string::npos) {
             if (std::chrono::steady_clock::now() > until)
                 return;
             pollfd pfds[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};

@@ -18,7 +18,9 @@ bool lockIsFree(const std::string& path) {
 }
 
 // The port is named by its path and is not among the listed sensors.
-outcome<sensorList> noSensorListed() { return sensorList{}; }
+outcome<sensorList> noSensorListed() {
+    return sensorList{};
+}
 
 class namedPort : public ::testing::Test {
   protected:
@@ -40,7 +42,10 @@ TEST(sensorSet, ASensorThatIsNotWantedIsNotAsked) {
     options.all = true;
     const sensorIdentity withSerial{"/dev/ttyACM0", "SN-1"}, without{"/dev/ttyACM1", ""};
     sensorSet sensors(
-        options, [&]() -> outcome<sensorList> { return sensorList{{withSerial, without}, {}}; },
+        options,
+        [&]() -> outcome<sensorList> {
+            return sensorList{{withSerial, without}, {}};
+        },
         [](const sensorIdentity& s) { return !s.serial.empty(); });
     const auto slot = sensors.next();
     EXPECT_EQ(slot.asked, std::vector<sensorIdentity>{withSerial});
