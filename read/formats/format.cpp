@@ -19,6 +19,10 @@ std::span<const readingFormat* const> readingFormats() {
 
 const char* const defaultFormatMark = " (default)";
 
+std::string noHeader(const formatContext&) {
+    return {};
+}
+
 const readingFormat& defaultFormat() {
     return *formats[0];
 }

@@ -36,6 +36,9 @@ struct readingFormat {
     std::string (*slot)(std::span<const reading>, const formatContext&);
 };
 
+// The header of a format that has none.
+std::string noHeader(const formatContext&);
+
 // Every format, in the order the help lists them; the first is the default.
 std::span<const readingFormat* const> readingFormats();
 const readingFormat& defaultFormat();

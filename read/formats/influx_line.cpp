@@ -64,10 +64,6 @@ std::string influxLine(const influxPoint& p) {
 namespace zepral {
 namespace {
 
-std::string noHeader(const formatContext&) {
-    return {};
-}
-
 // InfluxDB keeps degrees Celsius, its base unit, whatever --unit says.
 std::string lines(std::span<const reading> readings, const formatContext&) {
     std::string out;

@@ -11,10 +11,6 @@ std::string orNull(const std::string& s) {
     return s.empty() ? "null" : jsonString(s);
 }
 
-std::string noHeader(const formatContext&) {
-    return {};
-}
-
 std::string lines(std::span<const reading> readings, const formatContext& context) {
     std::string out;
     for (const auto& r : readings)

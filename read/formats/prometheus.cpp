@@ -108,10 +108,6 @@ std::string info(const char* name, const reading& r) {
            promLabel(r.name) + "\",port=\"" + promLabel(r.port) + "\"} 1\n";
 }
 
-std::string noHeader(const formatContext&) {
-    return {};
-}
-
 std::string block(std::span<const reading> readings, const formatContext& context) {
     // Every failed reading counts, the one of a run that could choose no sensor too, which
     // has no series of its own.

@@ -34,10 +34,6 @@ std::string shown(const reading& r, temperatureUnit unit) {
            unitSymbol(unit);
 }
 
-std::string noHeader(const formatContext&) {
-    return {};
-}
-
 std::string lines(std::span<const reading> readings, const formatContext& context) {
     std::string out;
     for (const auto& r : readings) {

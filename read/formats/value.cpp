@@ -4,10 +4,6 @@
 namespace zepral {
 namespace {
 
-std::string noHeader(const formatContext&) {
-    return {};
-}
-
 std::string lines(std::span<const reading> readings, const formatContext& context) {
     std::string out;
     for (const auto& r : readings)

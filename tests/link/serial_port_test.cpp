@@ -1,6 +1,7 @@
 #include "link/serial_port.h"
 
 #include "support/kernel_termios.h"
+#include "support/port_lock.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -380,20 +381,8 @@ TEST(LinePort, DiscardInputDropsWhatWasNotReadYet) {
 namespace zepral {
 namespace {
 
-// Another descriptor of the same device node, locked as every reader locks it.
-struct lockedElsewhere {
-    explicit lockedElsewhere(const std::string& path)
-        : fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
-        EXPECT_TRUE(fd) << "open " << path;
-        EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
-    }
-    uniqueFd fd;
-};
-
-bool lockIsFree(const std::string& path) {
-    uniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
-}
+using zepral::testing::lockedElsewhere;
+using zepral::testing::lockIsFree;
 
 TEST(SerialPort, APortThatStaysLockedIsAFailedOpen) {
     ptyPair pty;

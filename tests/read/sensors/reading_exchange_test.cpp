@@ -1,6 +1,7 @@
 #include "read/sensors/reading_exchange.h"
 
 #include "support/fake_sensor.h"
+#include "support/port_lock.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -18,27 +19,14 @@ namespace {
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 using zepral::testing::fakeSensor;
+using zepral::testing::lockedElsewhere;
+using zepral::testing::lockIsFree;
 using zepral::testing::ptyPair;
 
 replyOutcome takeReading(const std::string& path, std::chrono::microseconds timeout) {
     const portRequest ports[] = {{path}};
     oneWait wait;
     return std::move(takeReadings(ports, timeout, wait)->front());
-}
-
-// Another program's hold on a port: its lock, as the monitor and other readers take it.
-struct lockedElsewhere {
-    explicit lockedElsewhere(const std::string& path)
-        : fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
-        EXPECT_TRUE(fd) << "open " << path;
-        EXPECT_EQ(::flock(fd.get(), LOCK_EX | LOCK_NB), 0);
-    }
-    uniqueFd fd;
-};
-
-bool lockIsFree(const std::string& path) {
-    uniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 struct exchangeCase {

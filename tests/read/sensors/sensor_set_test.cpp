@@ -1,5 +1,6 @@
 #include "read/sensors/sensor_set.h"
 
+#include "support/port_lock.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,8 @@
 namespace zepral {
 namespace {
 
+using zepral::testing::lockIsFree;
 using zepral::testing::ptyPair;
-
-bool lockIsFree(const std::string& path) {
-    uniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
-}
 
 // The port is named by its path and is not among the listed sensors.
 outcome<sensorList> noSensorListed() {
