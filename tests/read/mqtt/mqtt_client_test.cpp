@@ -159,12 +159,18 @@ TEST_F(clientFixture, ReconnectsWithGrowingWaitsAndPublishesAgain) {
     EXPECT_LT(gaps[0], gaps[1]);
     broker.start();
     ASSERT_TRUE(drive(*c, [&] { return connects == 2; }));
-    // Lost, refused while down (once, however many attempts), connected again.
-    ASSERT_EQ(reports.size(), 4u) << ::testing::PrintToString(reports);
-    EXPECT_NE(reports[1].find("connection lost"), std::string::npos) << reports[1];
-    EXPECT_NE(reports[2].find("cannot connect: Connection refused"), std::string::npos)
-        << reports[2];
-    EXPECT_NE(reports[3].find("connected"), std::string::npos) << reports[3];
+    // Lost, refused while down (once, however many attempts), connected again. A broker
+    // caught while it starts up may drop one attempt first: a reason of its own, said once.
+    const std::string all = ::testing::PrintToString(reports);
+    ASSERT_GE(reports.size(), 4u) << all;
+    EXPECT_NE(reports[1].find("connection lost"), std::string::npos) << all;
+    EXPECT_NE(reports[2].find("cannot connect: Connection refused"), std::string::npos) << all;
+    for (std::size_t i = 3; i + 1 < reports.size(); ++i) {
+        EXPECT_NE(reports[i].find("cannot connect: "), std::string::npos) << all;
+        EXPECT_NE(reports[i], reports[i - 1]) << "said twice: " << all;
+    }
+    EXPECT_EQ(reports.back().substr(reports.back().size() - 9), "connected") << all;
+    EXPECT_LE(reports.size(), 5u) << all;
 }
 
 TEST_F(clientFixture, ARefusedLoginIsOneReportAndTheClientKeepsTrying) {
