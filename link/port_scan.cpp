@@ -233,12 +233,13 @@ outcome<skippingListing> listPortsSkipping(const scanRoots& roots, ttySProbe pro
 std::vector<sensorIdentity> sensorIdentities(const std::vector<portDetails>& ports) {
     std::vector<sensorIdentity> kept;
     for (const auto& p : ports) {
-        const bool known = std::any_of(
-            std::begin(sensorProtocols), std::end(sensorProtocols), [&](const sensorProtocol* s) {
-                return p.vendorId == s->vendorId && sameIdCase(p.productId, s->productId);
-            });
-        if (p.isUsb && known)
-            kept.push_back({p.devicePath, p.serialNumber});
+        if (!p.isUsb)
+            continue;
+        for (const sensorProtocol* s : sensorProtocols)
+            if (p.vendorId == s->vendorId && sameIdCase(p.productId, s->productId)) {
+                kept.push_back({p.devicePath, p.serialNumber, s});
+                break;
+            }
     }
     return kept;
 }

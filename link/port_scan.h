@@ -2,6 +2,7 @@
 // Finding the sensor's serial ports: the candidates in the device directory,
 // their USB identities from sysfs, and the filter on the sensor's IDs.
 #include "link/outcome.h"
+#include "link/protocol.h"
 
 #include <compare>
 #include <functional>
@@ -24,7 +25,18 @@ struct portDetails {
 struct sensorIdentity {
     std::string port;
     std::string serial; // empty when the device has none (or it is not known)
-    auto operator<=>(const sensorIdentity&) const = default;
+    // The kind of sensor, by its USB IDs: how it is asked and what its replies mean. Not
+    // part of who it is.
+    const sensorProtocol* protocol = &zepral6nProtocol;
+
+    std::strong_ordering operator<=>(const sensorIdentity& other) const {
+        if (auto c = port <=> other.port; c != 0)
+            return c;
+        return serial <=> other.serial;
+    }
+    bool operator==(const sensorIdentity& other) const {
+        return port == other.port && serial == other.serial;
+    }
 };
 
 // Where to look; the program passes the real roots, tests pass temporary trees.

@@ -39,7 +39,7 @@ reading readingOf(const sensorIdentity& sensor, const replyOutcome& reply,
     } else if (!*reply) {
         r.status = readingStatus::timeout;
         r.why = "no reply within " + seconds(timeout) + " s";
-    } else if (auto tenths = zepral6nProtocol.tenths(**reply)) {
+    } else if (auto tenths = sensor.protocol->tenths(**reply)) {
         r.status = readingStatus::ok;
         r.tenths = tenths;
     } else {
@@ -135,7 +135,7 @@ class slotTaker {
                 log_.failing({f.port, f.serial}, f.why);
         std::vector<portRequest> requests;
         for (std::size_t i = 0; i < s.asked.size(); ++i)
-            requests.push_back({s.asked[i].port, s.settleFirst[i]});
+            requests.push_back({s.asked[i].port, s.settleFirst[i], s.asked[i].protocol});
         auto replies = takeReadings(requests, options_.timeout, place_.wait);
         if (!replies)
             return std::nullopt; // the readings under way are dropped

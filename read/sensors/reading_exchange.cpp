@@ -16,10 +16,10 @@ enum class phase { open, settle, send, reply, done };
 // One port's exchange under way, from its open to its close.
 class portExchange {
   public:
-    portExchange(const portRequest& request, const sensorProtocol& protocol,
-                 steadyClock::time_point deadline, std::chrono::microseconds guard)
-        : request_(request), protocol_(protocol), framer_(protocol), deadline_(deadline),
-          guard_(guard) {}
+    portExchange(const portRequest& request, steadyClock::time_point deadline,
+                 std::chrono::microseconds guard)
+        : request_(request), protocol_(*request.protocol), framer_(*request.protocol),
+          deadline_(deadline), guard_(guard) {}
 
     // Moves on as far as it can without waiting; the deadline is checked on every pass,
     // however busy the line is.
@@ -154,15 +154,13 @@ std::chrono::microseconds quietGuard(std::chrono::microseconds timeout) {
     return std::max<std::chrono::microseconds>(std::chrono::milliseconds(20), timeout / 4);
 }
 
-std::optional<std::vector<replyOutcome>> takeReadings(std::span<const portRequest> ports,
-                                                      std::chrono::microseconds timeout,
-                                                      oneWait& wait,
-                                                      const sensorProtocol& protocol) {
+std::optional<std::vector<replyOutcome>>
+takeReadings(std::span<const portRequest> ports, std::chrono::microseconds timeout, oneWait& wait) {
     const auto deadline = steadyClock::now() + timeout;
     std::vector<portExchange> exchanges;
     exchanges.reserve(ports.size());
     for (const auto& request : ports)
-        exchanges.emplace_back(request, protocol, deadline, quietGuard(timeout));
+        exchanges.emplace_back(request, deadline, quietGuard(timeout));
 
     std::vector<pollfd> fds;
     for (;;) {

@@ -19,6 +19,8 @@ struct portRequest {
     // Its last reply was late or not a reading: the line must be quiet before the
     // request goes out.
     bool settleFirst = false;
+    // How the sensor behind it is asked, and its replies framed.
+    const sensorProtocol* protocol = &zepral6nProtocol;
 };
 
 // What came of a request on one port: the reply's characters as they came, none when
@@ -44,7 +46,6 @@ std::chrono::microseconds quietGuard(std::chrono::microseconds timeout);
 // without a reply. The outcomes are in the order of ports. A stop ends the wait at
 // once, and there are none: the replies still to come are given up.
 std::optional<std::vector<replyOutcome>>
-takeReadings(std::span<const portRequest> ports, std::chrono::microseconds timeout, oneWait& wait,
-             const sensorProtocol& protocol = zepral6nProtocol);
+takeReadings(std::span<const portRequest> ports, std::chrono::microseconds timeout, oneWait& wait);
 
 } // namespace zepral

@@ -225,6 +225,35 @@ TEST(ReadingExchange, TheWaitForThePortIsPartOfTheTimeOut) {
     EXPECT_LT(took, 3s);
 }
 
+// Another kind of sensor is asked with its own request and framed by its own replies.
+TEST(ReadingExchange, EachPortIsAskedInItsSensorsProtocol) {
+    static constexpr std::array<std::uint8_t, 2> askT{'?', 'T'};
+    static constexpr sensorProtocol other{
+        "1234", "ABCD", askT, {'#', 'T'}, 3, [](std::string_view) { return std::optional<int>(); },
+    };
+    ptyPair pty;
+    std::thread sensor([&] {
+        std::string asked;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (asked.find("?T") == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd pfd{pty.controller(), POLLIN, 0};
+            char buf[64];
+            if (::poll(&pfd, 1, 10) > 0)
+                if (ssize_t n = ::read(pty.controller(), buf, sizeof buf); n > 0)
+                    asked.append(buf, static_cast<std::size_t>(n));
+        }
+        // A ZEPRAL-6N frame first: not a reply of this kind.
+        ASSERT_EQ(::write(pty.controller(), "~G0235#T042", 11), 11);
+    });
+    const portRequest ports[] = {{pty.path(), false, &other}};
+    oneWait wait;
+    auto got = takeReadings(ports, 5s, wait);
+    sensor.join();
+    ASSERT_TRUE(got);
+    ASSERT_TRUE((*got)[0]) << (*got)[0].error();
+    EXPECT_EQ((*got)[0].value(), "042");
+}
+
 TEST(ReadingExchange, APortThatCannotBeOpenedIsAFailureNamingIt) {
     auto got = takeReading("/nonexistent/ttyACM9", 300ms);
     ASSERT_FALSE(got);
