@@ -25,16 +25,25 @@ template <class F> int inChild(F body) {
     return status;
 }
 
+struct stopCase {
+    const char* name;
+    int signal;
+};
+const stopCase stopCases[] = {{"Terminate", SIGTERM}, {"Interrupt", SIGINT}, {"HangUp", SIGHUP}};
+
 TEST(StopSignals, AStopSignalHeldIsTakenByTheWait) {
-    const int status = inChild([] {
-        holdStopSignals();
-        ::raise(SIGTERM);
-        ::_exit(oneWait(stopDescriptor())
-                        .sleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5))
-                    ? 0
-                    : 1);
-    });
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const auto& c : stopCases) {
+        SCOPED_TRACE(c.name);
+        const int status = inChild([&] {
+            holdStopSignals();
+            ::raise(c.signal);
+            ::_exit(oneWait(stopDescriptor())
+                            .sleepUntil(std::chrono::steady_clock::now() + std::chrono::seconds(5))
+                        ? 0
+                        : 1);
+        });
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
 }
 
 TEST(StopSignals, WithoutADescriptorForThemTheSignalsStillEndTheProcess) {
@@ -50,14 +59,8 @@ TEST(StopSignals, WithoutADescriptorForThemTheSignalsStillEndTheProcess) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
-struct stopCase {
-    const char* name;
-    int signal;
-};
-
 TEST(StopSignals, ARunStoppedEndsByItsSignal) {
-    const stopCase cases[] = {{"Terminate", SIGTERM}, {"Interrupt", SIGINT}};
-    for (const auto& c : cases) {
+    for (const auto& c : stopCases) {
         SCOPED_TRACE(c.name);
         const int status = inChild([&] {
             holdStopSignals();

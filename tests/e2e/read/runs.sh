@@ -35,6 +35,7 @@ signals=(
   "sigint_while_waiting_for_a_reply|INT|silent|20|0|0|130"
   "sigterm_during_the_only_reading|TERM|silent|20|1|0|143"
   "sigterm_after_two_of_five_readings|TERM|answers|2|5|2|143"
+  "sighup_while_waiting_for_a_reply|HUP|silent|20|0|0|129"
 )
 for row in "${signals[@]}"; do
   IFS='|' read -r name signal sensor timeout count lines exit <<<"$row"
@@ -42,6 +43,7 @@ for row in "${signals[@]}"; do
   sim value 235,-12
   [ "$sensor" = silent ] && sim silent on || sim silent off
   wait_until 20 port_released || fail "the port is still held before the run"
+  settings=$(sim_line)
   before=$(sim_requests)
   : >"$T/out"
   "$READ" --port "$PORT" --count "$count" --interval 0.2 --timeout "$timeout" --format value \
@@ -63,6 +65,9 @@ for row in "${signals[@]}"; do
   took=$(((${EPOCHREALTIME/./} - sent) / 1000))
   [ "$STATUS" = "$exit" ] || fail "$name: exit status $STATUS"
   wait_until 20 port_released || fail "$name: the port was not released: $(sim_line)"
+  # Whatever stopped it, the line is left as the run found it.
+  wait_until 20 '[ "$(sim_line)" = "$settings" ]' ||
+    fail "$name: the settings were not put back: $(sim_line), not $settings"
   if [ "$sensor" = silent ]; then
     # The wait for the reply ends at once, well before its 20 s time-out (the bound
     # is for a loaded machine), and the reading under way is dropped.
