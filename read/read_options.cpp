@@ -173,7 +173,7 @@ std::span<const readOption> optionRows() {
         {.name = "--timeout",
          .letter = 't',
          .value = "SECONDS",
-         .help = "how long to wait for a reply, 0.001 to 3600 (default 2)",
+         .help = "how long to wait for the port and its reply, 0.001 to 3600 (default 2)",
          .apply = [](readOptions& o, std::string_view option, const std::string& v) -> applied {
              auto s = decimalSeconds(v);
              if (!s || *s < microseconds(1000) || *s > std::chrono::hours(1))

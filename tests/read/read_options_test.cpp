@@ -402,7 +402,7 @@ Reads the temperature from a ZEPRAL-6N sensor.
                            /etc/zepral6n/sensors.toml, when it exists)
       --count N            N readings, 0 for until stopped (default 1)
       --interval SECONDS   one reading every SECONDS, at least 0.1 (default 1)
-  -t, --timeout SECONDS    how long to wait for a reply,
+  -t, --timeout SECONDS    how long to wait for the port and its reply,
                            0.001 to 3600 (default 2)
       --format FORMAT      text (default), value, csv, json,
                            prometheus or influx
