@@ -28,7 +28,9 @@ wait_until 20 shows reading "'$d{2}\.$d{2}\.$d{4} $d{2}:$d{2}:$d{2}: +23[.,]5 C'
 # Without a request.
 sim value -12
 sim send '~G-012'
-wait_until 20 shows unrequested "'-1[.,]2 C'" || fail "the unrequested reply is not shown"
+# OCR reads the short minus now and then as a dash or a tilde.
+wait_until 20 shows unrequested "'[-~=–—]1[.,]2 C'" ||
+  fail "the unrequested reply is not shown: $(ocr_text "$OUT/unrequested.png")"
 
 # Damaged input: no complete frame, so the screen keeps what it showed.
 before=$(shot before-damage)
