@@ -12,10 +12,6 @@ void oneWait::serve(waitSource& source) {
         sources_.push_back(&source);
 }
 
-void oneWait::forget(waitSource& source) {
-    std::erase(sources_, &source);
-}
-
 bool oneWait::stopPending() const {
     if (stop_ < 0)
         return false;
@@ -33,8 +29,7 @@ oneWait::woke oneWait::until(clock::time_point deadline, std::span<pollfd> fds,
         all.assign(fds.begin(), fds.end());
         all.push_back({stop == onStop::end ? stop_ : -1, POLLIN, 0}); // -1 is passed over
         auto wake = deadline;
-        // A copy: a source's own handlers may forget it.
-        const std::vector<waitSource*> sources = sources_;
+        const std::vector<waitSource*>& sources = sources_;
         for (waitSource* s : sources) {
             all.push_back({s->descriptor(), s->events(), 0});
             wake = std::min(wake, s->due());

@@ -24,9 +24,8 @@ class oneWait {
     oneWait(const oneWait&) = delete;
     oneWait& operator=(const oneWait&) = delete;
 
-    // Served in every wait from now on, until forgotten.
+    // Served in every wait from now on.
     void serve(waitSource& source);
-    void forget(waitSource& source);
 
     enum class woke { ready, done, deadline, stopped, failed };
     enum class onStop { end, goOn };

@@ -96,8 +96,4 @@ TEST(OneWait, ServesItsSourcesWhateverTheCallerWaitsFor) {
     const int chores = beside.chores;
     EXPECT_FALSE(wait.sleepUntil(clock_::now() + 50ms));
     EXPECT_GT(beside.chores, chores) << "housekeeping comes due during a sleep too";
-    wait.forget(beside);
-    source.put();
-    EXPECT_FALSE(wait.sleepUntil(clock_::now() + 20ms));
-    EXPECT_EQ(beside.reads, 3) << "a forgotten source is not served";
 }

@@ -179,18 +179,28 @@ TEST(ReadingExchange, StopEndsTheWaitForAReplyAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
 }
 
+// Another program that holds a port's lock and lets go after a while.
+class heldFor {
+  public:
+    heldFor(const std::string& path, std::chrono::milliseconds time)
+        : holder_(std::make_unique<lockedElsewhere>(path)), release_([this, time] {
+              std::this_thread::sleep_for(time);
+              holder_.reset();
+          }) {}
+    ~heldFor() { release_.join(); }
+
+  private:
+    std::unique_ptr<lockedElsewhere> holder_;
+    std::thread release_;
+};
+
 // Readers, checks and the monitor take turns: a port that another program has is waited
 // for, within the reading's own time-out.
 TEST(ReadingExchange, APortLetGoWithinTheTimeOutIsRead) {
     ptyPair pty;
     fakeSensor sensor(pty, {"~G0235"});
-    auto holder = std::make_unique<lockedElsewhere>(pty.path());
-    std::thread release([&] {
-        std::this_thread::sleep_for(100ms);
-        holder.reset();
-    });
+    heldFor holder(pty.path(), 100ms);
     auto got = takeReading(pty.path(), 20s);
-    release.join();
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(*got, "0235");
 }
@@ -210,15 +220,10 @@ TEST(ReadingExchange, APortBusyForTheWholeTimeOutIsBusyAndAsksNothing) {
 TEST(ReadingExchange, TheWaitForThePortIsPartOfTheTimeOut) {
     ptyPair pty;
     fakeSensor sensor(pty, {""});
-    auto holder = std::make_unique<lockedElsewhere>(pty.path());
-    std::thread release([&] {
-        std::this_thread::sleep_for(1500ms);
-        holder.reset();
-    });
+    heldFor holder(pty.path(), 1500ms);
     const auto started = std::chrono::steady_clock::now();
     auto got = takeReading(pty.path(), 2s);
     const auto took = std::chrono::steady_clock::now() - started;
-    release.join();
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(*got, std::nullopt);
     // Two waits one after the other would take 3.5 s; the margin is for a loaded machine.
